@@ -1,0 +1,34 @@
+#include "core/dropfiles.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace sonvista {
+namespace {
+
+// DROPFILES: pFiles = 20 (the paths follow the header), pt = (0, 0), fNC = 0, fWide = 1.
+constexpr unsigned char kHeader[kDropHeaderSize] = {20, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                    0,  0, 0, 0, 0, 0, 1, 0, 0, 0};
+
+}  // namespace
+
+std::optional<std::size_t> DropBlockSize(std::size_t staged) {
+    constexpr std::size_t kFixed = kDropHeaderSize + kDropTrailerSize;
+    if (staged > (std::numeric_limits<std::size_t>::max() - kFixed) / 2) return std::nullopt;
+    return 2 * staged + kFixed;
+}
+
+void WriteDropBlock(std::span<const unsigned char> staged, const UnitTable& units,
+                    std::span<unsigned char> block) {
+    std::copy(std::begin(kHeader), std::end(kHeader), block.begin());
+    unsigned char* out = block.data() + kDropHeaderSize;
+    for (const unsigned char byte : staged) {
+        // A NUL ends a path whatever the table says.
+        const std::uint16_t unit = byte == 0 ? 0 : units[byte];
+        *out++ = static_cast<unsigned char>(unit & 0xFF);
+        *out++ = static_cast<unsigned char>(unit >> 8);
+    }
+    std::fill(out, block.data() + block.size(), static_cast<unsigned char>(0));
+}
+
+}  // namespace sonvista

@@ -1,0 +1,164 @@
+#include "core/playlist.h"
+
+#include <cstring>
+
+namespace sonvista {
+namespace {
+
+constexpr unsigned char kCR = 0x0D;
+constexpr unsigned char kLF = 0x0A;
+constexpr unsigned char kHash = 0x23;
+constexpr unsigned char kComma = 0x2C;
+
+// Reads the file byte by byte as far as the rules go, but takes the bytes from 64 KiB blocks
+// and moves over whole runs of ordinary bytes at once. Where a line ends matters only at a CR;
+// everything between is copied as it stands.
+class Scanner {
+  public:
+    Scanner(ByteSource& source, PlaylistState& state) : source_(source), state_(state) {}
+
+    template <class EmitEntry>
+    void Run(EmitEntry& emit) {
+        enum class At {
+            LineStart,    // first byte of a line: '#' starts a comment line
+            CommentHead,  // comment bytes up to its first comma are dropped
+            CommentName,  // the rest of the comment line is name text
+            CommentEnd,   // after a comment's CR: one LF is skipped
+            Location,     // location bytes up to the CR
+            LocationEnd,  // after a location's CR: one LF is skipped
+            LocationNext  // the line end is skipped; the entry is complete once a byte follows
+        };
+        At at = At::LineStart;
+        while (pos_ < end_ || Fill()) {
+            const unsigned char* const begin = block_.data() + pos_;
+            const std::size_t avail = end_ - pos_;
+            switch (at) {
+                case At::LineStart:
+                    if (*begin == kHash) {
+                        ++pos_;
+                        at = At::CommentHead;
+                    } else {
+                        at = At::Location;
+                    }
+                    break;
+                case At::CommentHead: {
+                    std::size_t i = 0;
+                    while (i < avail && begin[i] != kCR && begin[i] != kComma)
+                        ++i;
+                    pos_ += i;
+                    if (i < avail) {
+                        at = begin[i] == kCR ? At::CommentEnd : At::CommentName;
+                        ++pos_;
+                    }
+                    break;
+                }
+                case At::CommentName:
+                    at = TakeLine(begin, avail, state_.EntryName) ? At::CommentEnd : at;
+                    break;
+                case At::CommentEnd:
+                    if (*begin == kLF) ++pos_;
+                    at = At::LineStart;
+                    break;
+                case At::Location:
+                    at = TakeLine(begin, avail, state_.EntryLocation) ? At::LocationEnd : at;
+                    break;
+                case At::LocationEnd:
+                    if (*begin == kLF) {
+                        ++pos_;
+                        at = At::LocationNext;
+                        break;
+                    }
+                    [[fallthrough]];
+                case At::LocationNext:
+                    emit();
+                    at = At::LineStart;
+                    break;
+            }
+        }
+        // End of file: the file is closed, and a location cut off by it is listed only if it
+        // has more than 3 characters.
+        source_.Close();
+        if (last_ != 0) state_.CurrentChar = block_[last_ - 1];
+        state_.BytesRead = 0;
+        if (state_.EntryLocation.size() > 3) emit();
+    }
+
+  private:
+    // Appends the bytes up to the next CR to `text`; true (and the CR consumed) if one came.
+    bool TakeLine(const unsigned char* begin, std::size_t avail, std::string& text) {
+        const void* cr = std::memchr(begin, kCR, avail);
+        const std::size_t n =
+            cr ? static_cast<std::size_t>(static_cast<const unsigned char*>(cr) - begin) : avail;
+        text.append(reinterpret_cast<const char*>(begin), n);
+        pos_ += cr ? n + 1 : n;
+        return cr != nullptr;
+    }
+
+    bool Fill() {
+        if (block_.empty()) block_.resize(kBlockSize);
+        const std::size_t n = source_.Read(block_.data(), block_.size());
+        pos_ = 0;
+        end_ = n < block_.size() ? n : block_.size();
+        if (end_ != 0) last_ = end_;
+        state_.BytesRead = static_cast<std::uint32_t>(end_ != 0);
+        return end_ != 0;
+    }
+
+    static constexpr std::size_t kBlockSize = 64 * 1024;
+
+    ByteSource& source_;
+    PlaylistState& state_;
+    std::vector<unsigned char> block_;
+    std::size_t pos_ = 0;
+    std::size_t end_ = 0;
+    std::size_t last_ = 0;
+};
+
+}  // namespace
+
+std::string_view TypeIconCache::ExtensionOf(std::string_view location) {
+    const std::size_t dot = location.rfind('.');
+    return dot == std::string_view::npos ? location : location.substr(dot + 1);
+}
+
+int TypeIconCache::GetIconIndex(std::string& location, const std::string& playlistPath,
+                                FileProbe& probe, TypeIcons& icons) {
+    // The extension is taken before a drive goes in front; it is kept as its distance from
+    // the end, which the drive does not change.
+    const std::size_t extensionSize = ExtensionOf(location).size();
+
+    // No drive: the playlist's first two characters go in front ("D:", or "\\" for a playlist
+    // on a network path), so the location is relative to that drive's current directory.
+    if (location.size() < 2 || location[1] != ':') location.insert(0, playlistPath, 0, 2);
+
+    if (!probe.Exists(location)) return 0;
+
+    const std::string_view extension =
+        std::string_view(location).substr(location.size() - extensionSize);
+    if (auto found = SlotOf.find(extension); found != SlotOf.end()) return found->second;
+
+    // A new type: its image goes to the end of the list, so image k stays slot k.
+    icons.AppendIconFor(location, TypeIconIndex);
+    ExtCache.emplace_back(extension);
+    const int slot = ExtCount();
+    SlotOf.emplace(ExtCache.back(), slot);
+    return slot;
+}
+
+void LoadPlaylist(ByteSource& source, const std::string& path, PlaylistState& state,
+                  TypeIconCache& cache, ListRows& rows, FileProbe& probe, TypeIcons& icons) {
+    state.PlaylistPath = path;
+    state.EntryLocation.clear();
+    state.EntryName.clear();
+
+    auto emit = [&] {
+        // The image index is asked for before the location is listed: it may gain a drive.
+        const int image = cache.GetIconIndex(state.EntryLocation, state.PlaylistPath, probe, icons);
+        rows.AddRow(state.EntryName, image, state.EntryLocation);
+        state.EntryLocation.clear();
+        state.EntryName.clear();
+    };
+    Scanner(source, state).Run(emit);
+}
+
+}  // namespace sonvista
