@@ -43,7 +43,9 @@ class DiskFileProbe final : public FileProbe {
 };
 
 // The shell's icon for each new type, appended to the small image list (which it borrows).
-// Holds the icon object of the last type (TypeIcon / TypeIconHandle) until destroyed.
+// Holds the icon object of the last type (TypeIcon / TypeIconHandle) until destroyed. Where
+// the shell gives no icon, or the location does not fit its MAX_PATH buffer, the type gets the
+// program's generic document icon (IDI_DOCUMENT), so every call appends exactly one image.
 class ShellTypeIcons final : public TypeIcons {
   public:
     ShellTypeIcons(HINSTANCE instance, HIMAGELIST images) noexcept

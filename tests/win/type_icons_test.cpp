@@ -1,0 +1,71 @@
+// Type icons: exactly one image appended per new type, whatever the shell gives.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/win32_playlist.h"
+#include "temp_folder.h"
+
+namespace sonvista::win {
+namespace {
+
+using test::TempFolder;
+using test::WriteFileAt;
+
+class TypeIconsTest : public ::testing::Test {
+  protected:
+    OwnedImageList images_{ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 1, 1)};
+    ShellTypeIcons icons_{GetModuleHandleA(nullptr), images_.get()};
+    int Count() const { return ImageList_GetImageCount(images_.get()); }
+};
+
+TEST_F(TypeIconsTest, ProgramWithAnIconAppendsOneImage) {
+    std::uint16_t index = 0;
+    icons_.AppendIconFor("C:\\windows\\notepad.exe", index);
+    EXPECT_EQ(Count(), 1);
+    EXPECT_NE(icons_.TypeIconHandle(), nullptr);
+}
+
+TEST_F(TypeIconsTest, DocumentWithoutShellIconGetsTheGenericOne) {
+    TempFolder folder("icons");
+    ASSERT_TRUE(WriteFileAt(folder / "song.mp3", "x"));
+    std::uint16_t index = 0;
+    icons_.AppendIconFor(folder / "song.mp3", index);
+    EXPECT_EQ(Count(), 1);
+    EXPECT_NE(icons_.TypeIconHandle(), nullptr);
+    // Wine's shell falls back to icon 6 of the calling module and reports that number.
+    EXPECT_EQ(index, 6);
+
+    icons_.AppendIconFor("C:\\windows\\notepad.exe", index);
+    icons_.AppendIconFor(folder / "song.mp3", index);
+    EXPECT_EQ(Count(), 3);
+}
+
+// Paths the shell's MAX_PATH buffer cannot hold are not handed to it: the index, which the
+// shell would have set (see above), stays as it was.
+TEST_F(TypeIconsTest, TooLongLocationIsNotHandedToTheShell) {
+    struct {
+        std::size_t length;
+        bool shellAsked;
+    } cases[] = {{MAX_PATH - 1, true}, {MAX_PATH, false}, {MAX_PATH + 40, false}};
+    int expectedCount = 0;
+    for (const auto& c : cases) {
+        std::string location = "C:\\" + std::string(c.length - 7, 'x') + ".mp3";
+        ASSERT_EQ(location.size(), c.length);
+        std::uint16_t index = 42;
+        icons_.AppendIconFor(location, index);
+        EXPECT_EQ(Count(), ++expectedCount) << c.length;
+        EXPECT_EQ(index != 42, c.shellAsked) << c.length;
+        EXPECT_NE(icons_.TypeIconHandle(), nullptr) << c.length;
+    }
+}
+
+TEST_F(TypeIconsTest, IconTheListRefusesIsReplaced) {
+    ASSERT_EQ(ShellTypeIcons::AppendImage(images_.get(), nullptr, GetModuleHandleA(nullptr)), 0);
+    HICON bogus = reinterpret_cast<HICON>(static_cast<LONG_PTR>(0x7FF0));
+    ASSERT_EQ(ShellTypeIcons::AppendImage(images_.get(), bogus, GetModuleHandleA(nullptr)), 1);
+    EXPECT_EQ(Count(), 2);
+}
+
+}  // namespace
+}  // namespace sonvista::win
