@@ -1,0 +1,308 @@
+#include "app/Main.h"
+
+#include <commctrl.h>
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "app/About.h"
+#include "app/Author.h"
+#include "res/resource.h"
+#include "ui/application.h"
+
+TMainForm* MainForm = nullptr;
+
+namespace {
+
+using sonvista::ui::Application;
+using sonvista::ui::TBounds;
+
+// The layout, at 96 pixels per inch.
+constexpr int kFormLeft = 240;  // screen position: not scaled
+constexpr int kFormTop = 180;
+constexpr int kFormWidth = 653;  // replaced by the constructor
+constexpr int kFormHeight = 436;
+constexpr int kToolBarHeight = 41;
+constexpr int kStatusBarHeight = 19;
+constexpr TBounds kToolBar1{0, 0, 645, kToolBarHeight};
+constexpr TBounds kStatusBar1{0, 371, 645, kStatusBarHeight};
+constexpr TBounds kListView1{9, 48, 575, 297};
+constexpr SIZE kToolBitmapSize{32, 32};  // the pictures' own size
+constexpr SIZE kToolButtonSize{39, 38};
+// The window is the list's size plus these margins (after scaling, so not scaled themselves).
+constexpr int kWidthMargin = 30;
+constexpr int kHeightMargin = 130;
+constexpr COLORREF kToolBarMask = RGB(255, 0, 255);
+
+constexpr sonvista::ui::TMenuItemDef kMainMenu1[] = {
+    {"&File", 0, true},              // File1
+    {"&Open", ID_OPEN1, false},      // Open1
+    {"&Exit", ID_EXIT1, false},      // Exit1
+    {"&Help", 0, true},              // Help1
+    {"&About", ID_ABOUT1, false},    // About1
+    {"A&uthor", ID_AUTHOR1, false},  // Author1
+};
+
+constexpr sonvista::ui::TToolButtonDef kToolBar1Buttons[] = {
+    {ID_TOOLBUTTON1, 0, true},   // ToolButton1: Open
+    {ID_TOOLBUTTON3, 2, false},  // ToolButton3: Copy, enabled by a selection
+};
+
+constexpr sonvista::ui::TListColumnDef kListView1Columns[] = {
+    {"Name", 200},
+    {"Location", 365},
+};
+
+constexpr const char* kPlaylistFilter = "Winamp Files (*.m3u)|*.m3u|All Files (*.*)|*.*";
+constexpr const char* kPlaylistDefaultExt = "*.m3u";
+constexpr std::size_t kDropBufferStart = 40000;
+
+// The entries of a playlist, one row each at the end of ListView1: the name as caption with
+// its image, then the location as the first sub-item.
+class ListView1Rows final : public sonvista::ListRows {
+  public:
+    ListView1Rows(sonvista::ui::TListView& list, int& currentItem)
+        : list_(list), currentItem_(currentItem) {}
+
+    void AddRow(std::string_view name, int imageIndex, std::string_view location) override {
+        name_.assign(name);
+        location_.assign(location);
+        currentItem_ = list_.AddItem(name_.c_str(), imageIndex);
+        list_.SetSubItemText(currentItem_, 1, location_.c_str());
+    }
+
+  private:
+    sonvista::ui::TListView& list_;
+    int& currentItem_;
+    std::string name_;  // kept between rows, so their room is reused
+    std::string location_;
+};
+
+}  // namespace
+
+TMainForm::TMainForm() {
+    const HINSTANCE instance = Application.Instance();
+    MainMenu1.Create(kMainMenu1);
+
+    sonvista::ui::TFormParams form;
+    form.ClassName = "TMainForm";
+    form.Caption = "Sonvista";
+    // Sizeable, with system menu and minimize box but no maximize box.
+    form.Style =
+        WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_THICKFRAME | WS_CLIPCHILDREN;
+    form.Left = kFormLeft;
+    form.Top = kFormTop;
+    form.Width = kFormWidth;
+    form.Height = kFormHeight;
+    form.Menu = MainMenu1.Handle();
+    form.Icon = LoadIconA(instance, "MAINICON");
+    form.SmallIcon = static_cast<HICON>(LoadImageA(instance, "MAINICON", IMAGE_ICON,
+                                                   GetSystemMetrics(SM_CXSMICON),
+                                                   GetSystemMetrics(SM_CYSMICON), LR_SHARED));
+    CreateHandle(form);
+    MainMenu1.Attached();
+
+    ImageList1.Create(16, 16, ILC_COLOR32 | ILC_MASK, 1, 8);
+    ImageList1.AddBitmap(IDB_PLACEHOLDER);
+    ImageList2.Create(kToolBitmapSize.cx, kToolBitmapSize.cy, ILC_COLOR24 | ILC_MASK, 3, 0);
+    ImageList2.AddBitmap(IDB_TOOLBAR, kToolBarMask);
+
+    ToolBar1.Create(*this, kToolBar1, ID_TOOLBAR1, ImageList2.Handle(), kToolBitmapSize,
+                    kToolButtonSize, kToolBar1Buttons);
+    StatusBar1.Create(*this, kStatusBar1, ID_STATUSBAR1);
+    // The form owns ImageList1 (LVS_SHAREIMAGELISTS); not a tab stop; no label editing.
+    ListView1.Create(*this, kListView1, ID_LISTVIEW1, LVS_SHAREIMAGELISTS, WS_EX_CLIENTEDGE,
+                     LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT, kListView1Columns);
+    ListView1.OnKeyDown = [this](WORD& key) { ListView1KeyDown(&ListView1, key); };
+    ListView1.OnKeyUp = [this](WORD& key) { ListView1KeyUp(&ListView1, key); };
+
+    OpenDialog.Filter = kPlaylistFilter;
+    OpenDialog.FilterIndex = 1;
+    OpenDialog.DefaultExt = kPlaylistDefaultExt;
+
+    TypeIcon = std::make_unique<sonvista::win::ShellTypeIcons>(instance, ImageList1.Handle());
+    ListView1.SetImageLists(ImageList1.Handle(), ImageList1.Handle());
+    CtrlDown = false;
+    DropBuffer.resize(kDropBufferStart);
+
+    RECT list{};
+    GetWindowRect(ListView1.Handle(), &list);
+    SetWidth(list.right - list.left + kWidthMargin);
+    SetHeight(list.bottom - list.top + kHeightMargin);
+    AlignBars();
+}
+
+TMainForm::~TMainForm() {
+    DestroyHandle();
+}
+
+LRESULT TMainForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+        case WM_COMMAND:
+            switch (LOWORD(wParam)) {
+                case ID_OPEN1:
+                    Open1Click(this);
+                    return 0;
+                case ID_EXIT1:
+                    Exit1Click(this);
+                    return 0;
+                case ID_ABOUT1:
+                    About1Click(this);
+                    return 0;
+                case ID_AUTHOR1:
+                    Author1Click(this);
+                    return 0;
+                case ID_TOOLBUTTON1:
+                    if (ToolButton1.Enabled()) ToolButton1Click(&ToolButton1);
+                    return 0;
+                case ID_TOOLBUTTON3:
+                    if (ToolButton3.Enabled()) ToolButton3Click(&ToolButton3);
+                    return 0;
+                default:
+                    break;
+            }
+            break;
+
+        case WM_NOTIFY: {
+            // The list's notifications stop here; the others go back to their control.
+            const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+            if (header->hwndFrom != ListView1.Handle()) break;
+            if (header->code == LVN_ITEMCHANGED) {
+                const auto* change = reinterpret_cast<const NMLISTVIEW*>(lParam);
+                if ((change->uChanged & LVIF_STATE) &&
+                    ((change->uOldState ^ change->uNewState) & LVIS_SELECTED)) {
+                    ListView1SelectItem(&ListView1, change->iItem,
+                                        (change->uNewState & LVIS_SELECTED) != 0);
+                }
+                return 0;
+            }
+            // The rows carry nothing of ours: no notification per removed row is needed.
+            if (header->code == LVN_DELETEALLITEMS) return TRUE;
+            return 0;
+        }
+
+        case WM_SIZE:
+            AlignBars();
+            break;
+
+        case WM_DESTROY:
+            FormDestroy(this);
+            break;
+
+        default:
+            break;
+    }
+    return TForm::WndProc(msg, wParam, lParam);
+}
+
+void TMainForm::AlignBars() {
+    if (!ToolBar1.Handle() || !StatusBar1.Handle()) return;
+    RECT client{};
+    GetClientRect(Handle(), &client);
+    const int width = client.right - client.left;
+    const int height = client.bottom - client.top;
+    const int toolBarHeight = Application.Scale(kToolBarHeight);
+    const int statusBarHeight = Application.Scale(kStatusBarHeight);
+    ToolBar1.SetBounds(0, 0, width, toolBarHeight);
+    StatusBar1.SetBounds(0, height - statusBarHeight, width, statusBarHeight);
+}
+
+void TMainForm::ToolButton1Click(sonvista::ui::TObject* /*Sender*/) {
+    // The list is emptied before the dialog: a cancelled dialog leaves it empty. Emptying it
+    // unselects its rows, which the list does not report, so Copy is told here.
+    const bool hadSelection = ListView1.SelectedCount() > 0;
+    ListView1.Clear();
+    if (hadSelection) ListView1SelectItem(&ListView1, -1, false);
+
+    if (!OpenDialog.Execute(Handle())) return;
+    const std::string path = OpenDialog.FileName;
+    sonvista::win::PlaylistFile PlaylistFile = sonvista::win::PlaylistFile::Open(path);
+    if (!PlaylistFile) {
+        MessageBoxA(Handle(), "Can't opened File!", "Error", MB_OK | MB_ICONERROR);
+        return;
+    }
+
+    const sonvista::ui::TWaitCursor wait;
+    const sonvista::ui::TListViewUpdate update(ListView1);
+    ListView1Rows rows(ListView1, CurrentItem);
+    sonvista::LoadPlaylist(PlaylistFile, path, Playlist, ExtCache, rows, FileProbe, *TypeIcon);
+}
+
+void TMainForm::Open1Click(sonvista::ui::TObject* /*Sender*/) {
+    ToolButton1Click(this);
+}
+
+void TMainForm::Exit1Click(sonvista::ui::TObject* /*Sender*/) {
+    Close();
+}
+
+void TMainForm::About1Click(sonvista::ui::TObject* /*Sender*/) {
+    Form1->SetTop(Top() + Height() / 2 - Form1->Height() / 2);
+    Form1->SetLeft(Left() + Width() / 2 - Form1->Width() / 2);
+    Form1->ShowModal();
+}
+
+void TMainForm::Author1Click(sonvista::ui::TObject* /*Sender*/) {
+    Form2->SetTop(Top() + Height() / 2 - Form2->Height() / 2);
+    Form2->SetLeft(Left() + Width() / 2 - Form2->Width() / 2);
+    Form2->ShowModal();
+}
+
+int TMainForm::GetIconIndex() {
+    return ExtCache.GetIconIndex(Playlist.EntryLocation, Playlist.PlaylistPath, FileProbe,
+                                 *TypeIcon);
+}
+
+void TMainForm::ListView1SelectItem(sonvista::ui::TObject* /*Sender*/, int /*Item*/,
+                                    bool /*Selected*/) {
+    ToolButton3.SetEnabled(ListView1.SelectedCount() >= 1);
+}
+
+void TMainForm::ListView1KeyDown(sonvista::ui::TObject* /*Sender*/, WORD& Key) {
+    if (Key == VK_CONTROL) CtrlDown = true;
+    if (LOBYTE(Key) == 'C' && CtrlDown) {
+        if (ToolButton3.Enabled()) ToolButton3Click(this);
+    }
+    if (LOBYTE(Key) == 'A' && CtrlDown) ListView1.SelectAll();
+}
+
+void TMainForm::ListView1KeyUp(sonvista::ui::TObject* /*Sender*/, WORD& Key) {
+    if (Key == VK_CONTROL) CtrlDown = false;
+}
+
+void TMainForm::ToolButton3Click(sonvista::ui::TObject* /*Sender*/) {
+    // The selected rows' locations in list order, each followed by a NUL byte.
+    std::size_t T = 0;
+    for (int item = ListView1.NextSelected(-1); item != -1; item = ListView1.NextSelected(item)) {
+        T = ListView1.ItemTextInto(item, 1, DropBuffer, T);
+        if (DropBuffer.size() <= T) DropBuffer.resize(T + 1);
+        DropBuffer[T++] = 0;
+    }
+
+    // A block that never reached the clipboard is still ours: it goes before the next one.
+    UnplacedDrop.reset();
+    DropHandle = nullptr;
+    UnplacedDrop.reset(sonvista::win::BuildDropBlock(std::span(DropBuffer.data(), T)));
+    DropHandle = UnplacedDrop.get();
+    if (!DropHandle) {
+        // Wide, so the text reads right whatever the code page; no owner window.
+        MessageBoxW(nullptr, L"Не удалось выделить память!", L"Error", MB_OK);
+        return;
+    }
+
+    if (OpenClipboard(Handle())) {
+        EmptyClipboard();
+        if (SetClipboardData(CF_HDROP, DropHandle)) UnplacedDrop.release();  // the system's now
+        CloseClipboard();
+    }
+}
+
+void TMainForm::FormDestroy(sonvista::ui::TObject* /*Sender*/) {
+    TypeIcon.reset();
+    // Whoever put the data there, the clipboard is left empty.
+    if (OpenClipboard(Handle())) {
+        EmptyClipboard();
+        CloseClipboard();
+    }
+}

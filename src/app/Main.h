@@ -1,0 +1,80 @@
+// The main window: the playlist list with its toolbar, menu and status bar; opening a playlist,
+// copying the selected entries' files to the clipboard, and the Help dialogs.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <vector>
+
+#include "app/commands.h"
+#include "core/playlist.h"
+#include "platform/handles.h"
+#include "platform/win32_playlist.h"
+#include "ui/comctrls.h"
+#include "ui/dialogs.h"
+#include "ui/forms.h"
+#include "ui/imglist.h"
+#include "ui/menus.h"
+
+class TMainForm : public sonvista::ui::TForm {
+  public:
+    TMainForm();
+    ~TMainForm() override;
+
+    // The layout's components. The menu items File1, Open1, Exit1, Help1, About1 and Author1
+    // are the entries of MainMenu1's table.
+    sonvista::ui::TToolBar ToolBar1;
+    sonvista::ui::TToolButton ToolButton1{ToolBar1, ID_TOOLBUTTON1};
+    sonvista::ui::TMainMenu MainMenu1;
+    sonvista::ui::TImageList ImageList1;  // 16x16: the placeholder, then one icon per type
+    sonvista::ui::TStatusBar StatusBar1;
+    sonvista::ui::TOpenDialog OpenDialog;
+    sonvista::ui::TListView ListView1;
+    sonvista::ui::TImageList ImageList2;  // 32x32: the toolbar's pictures
+    sonvista::ui::TToolButton ToolButton3{ToolBar1, ID_TOOLBUTTON3};
+
+    // The open command: empties the list, asks for a playlist and lists its entries.
+    void ToolButton1Click(sonvista::ui::TObject* Sender);
+    void Open1Click(sonvista::ui::TObject* Sender);
+    void Exit1Click(sonvista::ui::TObject* Sender);
+    void About1Click(sonvista::ui::TObject* Sender);
+    void Author1Click(sonvista::ui::TObject* Sender);
+    // The copy command: the selected rows' locations go to the clipboard as a file list.
+    void ToolButton3Click(sonvista::ui::TObject* Sender);
+    void ListView1SelectItem(sonvista::ui::TObject* Sender, int Item, bool Selected);
+    void ListView1KeyDown(sonvista::ui::TObject* Sender, WORD& Key);
+    void ListView1KeyUp(sonvista::ui::TObject* Sender, WORD& Key);
+    void FormDestroy(sonvista::ui::TObject* Sender);
+
+    // Completes EntryLocation with the playlist's drive where it has none and returns its
+    // image index in ImageList1 (0 for a missing file), caching a new type's icon.
+    int GetIconIndex();
+
+  protected:
+    LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+  private:
+    // The toolbar along the top and the status bar along the bottom follow the client area;
+    // the list keeps its place and size.
+    void AlignBars();
+
+    // The reader's state: PlaylistPath, CurrentChar, BytesRead, EntryLocation, EntryName.
+    sonvista::PlaylistState Playlist;
+    // The type-icon cache: ExtCache, ExtCount, TypeIconIndex.
+    sonvista::TypeIconCache ExtCache;
+    int CurrentItem = -1;  // the row added last
+    // The icon object: holds TypeIconHandle, the last type's icon, and appends icons to
+    // ImageList1. Freed when the window is destroyed.
+    std::unique_ptr<sonvista::win::ShellTypeIcons> TypeIcon;
+    sonvista::win::DiskFileProbe FileProbe;
+    // The block of the last copy. Once on the clipboard it is the system's; until then (the
+    // clipboard could not be opened) UnplacedDrop owns it.
+    HGLOBAL DropHandle = nullptr;
+    sonvista::win::OwnedGlobal UnplacedDrop;
+    bool CtrlDown = false;
+    // The selected locations, each followed by a NUL byte; grows as a copy needs.
+    std::vector<unsigned char> DropBuffer;
+};
+
+extern TMainForm* MainForm;

@@ -1,0 +1,225 @@
+#include "ui/comctrls.h"
+
+#include <climits>
+
+#include "ui/application.h"
+
+namespace sonvista::ui {
+
+namespace {
+
+LPARAM MakeSize(int cx, int cy) {
+    return MAKELPARAM(static_cast<WORD>(cx), static_cast<WORD>(cy));
+}
+
+}  // namespace
+
+// --- TToolBar ---
+
+void TToolBar::Create(TForm& parent, const TBounds& bounds, int id, HIMAGELIST images,
+                      SIZE bitmapSize, SIZE buttonSize, std::span<const TToolButtonDef> buttons) {
+    // Classic raised buttons (no TBSTYLE_FLAT); the form places and sizes the bar.
+    CreateControl(parent, TOOLBARCLASSNAMEA, "",
+                  WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | CCS_NORESIZE | CCS_NOPARENTALIGN, 0,
+                  bounds, id, true);
+    const HWND h = Handle();
+    UseClassicLook(h);
+    SendMessageA(h, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+    SendMessageA(h, TB_SETBITMAPSIZE, 0, MakeSize(bitmapSize.cx, bitmapSize.cy));
+    SendMessageA(h, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images));
+
+    std::vector<TBBUTTON> table;
+    table.reserve(buttons.size());
+    for (const TToolButtonDef& def : buttons) {
+        TBBUTTON b{};
+        b.iBitmap = def.ImageIndex;
+        b.idCommand = def.Id;
+        b.fsState = def.Enabled ? TBSTATE_ENABLED : 0;
+        b.fsStyle = TBSTYLE_BUTTON;
+        b.iString = -1;  // no caption
+        table.push_back(b);
+    }
+    SendMessageA(h, TB_ADDBUTTONSA, table.size(), reinterpret_cast<LPARAM>(table.data()));
+    SendMessageA(h, TB_SETBUTTONSIZE, 0,
+                 MakeSize(Application.Scale(buttonSize.cx), Application.Scale(buttonSize.cy)));
+}
+
+bool TToolBar::ButtonEnabled(int id) const {
+    return Perform(TB_ISBUTTONENABLED, static_cast<WPARAM>(id), 0) != 0;
+}
+
+void TToolBar::EnableButton(int id, bool enabled) {
+    Perform(TB_ENABLEBUTTON, static_cast<WPARAM>(id), MAKELPARAM(enabled, 0));
+}
+
+LRESULT TToolBar::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == CN_NOTIFY) {
+        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+        if (header->code != NM_CUSTOMDRAW) return 0;
+        // Each button gets its raised frame after it is drawn. Windows' classic toolbar has
+        // drawn the same frame already; a themed one (Wine themes it whatever is asked) has
+        // drawn none.
+        const auto* draw = reinterpret_cast<const NMTBCUSTOMDRAW*>(lParam);
+        switch (draw->nmcd.dwDrawStage) {
+            case CDDS_PREPAINT:
+                return CDRF_NOTIFYITEMDRAW;
+            case CDDS_ITEMPREPAINT:
+                return CDRF_NOTIFYPOSTPAINT;
+            case CDDS_ITEMPOSTPAINT:
+                DrawButtonFrame(*draw);
+                return CDRF_DODEFAULT;
+            default:
+                return CDRF_DODEFAULT;
+        }
+    }
+    return TWinControl::WndProc(msg, wParam, lParam);
+}
+
+void TToolBar::DrawButtonFrame(const NMTBCUSTOMDRAW& draw) {
+    const UINT state = draw.nmcd.uItemState;
+    const bool inactive = (state & (CDIS_DISABLED | CDIS_INDETERMINATE)) != 0;
+    const bool pressed = !inactive && (state & (CDIS_SELECTED | CDIS_CHECKED)) != 0;
+    RECT r = draw.nmcd.rc;
+    if (pressed) {
+        DrawEdge(draw.nmcd.hdc, &r, EDGE_SUNKEN, BF_RECT);
+    } else {
+        DrawEdge(draw.nmcd.hdc, &r, EDGE_RAISED, BF_SOFT | BF_RECT);
+    }
+}
+
+// --- TStatusBar ---
+
+void TStatusBar::Create(TForm& parent, const TBounds& bounds, int id) {
+    CreateControl(parent, STATUSCLASSNAMEA, "",
+                  WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP | CCS_NORESIZE | CCS_NOPARENTALIGN, 0,
+                  bounds, id, false);
+    UseClassicLook(Handle());
+}
+
+// --- TListView ---
+
+void TListView::Create(TForm& parent, const TBounds& bounds, int id, DWORD style, DWORD exStyle,
+                       DWORD listExStyle, std::span<const TListColumnDef> columns) {
+    CreateControl(parent, WC_LISTVIEWA, "", WS_CHILD | WS_VISIBLE | LVS_REPORT | style, exStyle,
+                  bounds, id, true);
+    const HWND h = Handle();
+    UseClassicLook(h);
+    UseClassicLook(reinterpret_cast<HWND>(Perform(LVM_GETHEADER, 0, 0)));
+    Perform(LVM_SETEXTENDEDLISTVIEWSTYLE, listExStyle, listExStyle);
+    int index = 0;
+    for (const TListColumnDef& def : columns) {
+        LVCOLUMNA column{};
+        column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
+        column.fmt = LVCFMT_LEFT;
+        column.cx = Application.Scale(def.Width);
+        column.pszText = const_cast<char*>(def.Caption);
+        column.iSubItem = index;
+        Perform(LVM_INSERTCOLUMNA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&column));
+        ++index;
+    }
+}
+
+void TListView::SetImageLists(HIMAGELIST small, HIMAGELIST large) {
+    Perform(LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(small));
+    Perform(LVM_SETIMAGELIST, LVSIL_NORMAL, reinterpret_cast<LPARAM>(large));
+}
+
+int TListView::Count() const {
+    return static_cast<int>(Perform(LVM_GETITEMCOUNT, 0, 0));
+}
+
+int TListView::SelectedCount() const {
+    return static_cast<int>(Perform(LVM_GETSELECTEDCOUNT, 0, 0));
+}
+
+int TListView::NextSelected(int item) const {
+    return static_cast<int>(
+        Perform(LVM_GETNEXTITEM, static_cast<WPARAM>(item), MAKELPARAM(LVNI_SELECTED, 0)));
+}
+
+int TListView::AddItem(const char* caption, int imageIndex) {
+    LVITEMA row{};
+    row.mask = LVIF_TEXT | LVIF_IMAGE;
+    row.iItem = INT_MAX;  // past the end: appended
+    row.pszText = const_cast<char*>(caption);
+    row.iImage = imageIndex;
+    return static_cast<int>(Perform(LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&row)));
+}
+
+void TListView::SetSubItemText(int item, int subItem, const char* text) {
+    LVITEMA cell{};
+    cell.iSubItem = subItem;
+    cell.pszText = const_cast<char*>(text);
+    Perform(LVM_SETITEMTEXTA, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&cell));
+}
+
+std::size_t TListView::ItemTextInto(int item, int subItem, std::vector<unsigned char>& buffer,
+                                    std::size_t at) const {
+    constexpr std::size_t kMinRoom = 256;
+    constexpr std::size_t kMaxRoom = std::size_t{1} << 30;
+    std::size_t room = buffer.size() > at + kMinRoom ? buffer.size() - at - 1 : kMinRoom;
+    if (room > kMaxRoom) room = kMaxRoom;
+    for (;;) {
+        if (buffer.size() < at + room + 1) buffer.resize(at + room + 1);
+        // A zero just past the room, so a text cut short at the room's end still ends there.
+        buffer[at + room] = 0;
+        LVITEMA cell{};
+        cell.iSubItem = subItem;
+        cell.pszText = reinterpret_cast<char*>(buffer.data() + at);
+        cell.cchTextMax = static_cast<int>(room);
+        const auto length = static_cast<std::size_t>(
+            Perform(LVM_GETITEMTEXTA, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&cell)));
+        // A text that filled the room may have been cut: try again with twice the room.
+        if (length + 1 < room || room >= kMaxRoom) return at + (length < room ? length : room - 1);
+        room *= 2;
+    }
+}
+
+void TListView::Clear() {
+    Perform(LVM_DELETEALLITEMS, 0, 0);
+}
+
+void TListView::SelectAll() {
+    const int count = Count();
+    if (count == 0) return;
+    TListViewUpdate update(*this);
+    for (int i = 0; i < count; ++i) {
+        LVITEMA state{};
+        state.stateMask = LVIS_SELECTED;
+        state.state = LVIS_SELECTED;
+        Perform(LVM_SETITEMSTATE, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&state));
+    }
+}
+
+void TListView::BeginUpdate() {
+    Perform(WM_SETREDRAW, FALSE, 0);
+}
+
+void TListView::EndUpdate() {
+    Perform(WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(Handle(), nullptr, TRUE);
+}
+
+LRESULT TListView::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
+        case WM_KEYUP:
+        case WM_SYSKEYUP: {
+            const bool down = msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN;
+            const auto& handler = down ? OnKeyDown : OnKeyUp;
+            if (handler) {
+                WORD key = LOWORD(wParam);
+                handler(key);
+                if (key == 0) return 0;
+                wParam = key;
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    return TWinControl::WndProc(msg, wParam, lParam);
+}
+
+}  // namespace sonvista::ui

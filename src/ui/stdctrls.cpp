@@ -1,0 +1,155 @@
+#include "ui/stdctrls.h"
+
+#include <commctrl.h>
+
+#include <string>
+
+#include "res/resource.h"
+#include "ui/application.h"
+
+namespace sonvista::ui {
+
+namespace {
+
+constexpr int kNoId = -1;
+constexpr COLORREF kGlyphMask = RGB(255, 0, 255);  // glyph pixels of this colour are transparent
+constexpr int kGlyphSpacing = 4;                   // between a button's glyph and its caption
+constexpr int kFocusInset = 4;
+
+}  // namespace
+
+// --- TLabel ---
+
+void TLabel::Create(TForm& parent, const TBounds& bounds, const char* caption) {
+    CreateControl(parent, "STATIC", caption, WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP, 0, bounds,
+                  kNoId, false);
+}
+
+// --- TImage ---
+
+void TImage::Create(TForm& parent, const TBounds& bounds) {
+    CreateControl(parent, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_OWNERDRAW, 0, bounds, kNoId,
+                  true);
+}
+
+void TImage::SetIcon(win::OwnedIcon icon) {
+    icon_ = std::move(icon);
+    bitmap_.reset();
+    InvalidateRect(Handle(), nullptr, TRUE);
+}
+
+void TImage::SetBitmap(win::OwnedBitmap bitmap) {
+    bitmap_ = std::move(bitmap);
+    icon_.reset();
+    InvalidateRect(Handle(), nullptr, TRUE);
+}
+
+LRESULT TImage::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == CN_DRAWITEM) {
+        Draw(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+        return TRUE;
+    }
+    return TWinControl::WndProc(msg, wParam, lParam);
+}
+
+void TImage::Draw(const DRAWITEMSTRUCT& item) const {
+    const HDC dc = item.hDC;
+    const RECT r = item.rcItem;
+    FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+    if (icon_) {
+        // Width and height 0: the icon's own size, not the control's.
+        DrawIconEx(dc, r.left, r.top, icon_.get(), 0, 0, 0, nullptr, DI_NORMAL);
+    } else if (bitmap_) {
+        BITMAP info{};
+        GetObjectA(bitmap_.get(), sizeof info, &info);
+        const HDC source = CreateCompatibleDC(dc);
+        const HGDIOBJ old = SelectObject(source, bitmap_.get());
+        BitBlt(dc, r.left, r.top, info.bmWidth, info.bmHeight, source, 0, 0, SRCCOPY);
+        SelectObject(source, old);
+        DeleteDC(source);
+    }
+}
+
+// --- TBitBtn ---
+
+void TBitBtn::Create(TForm& parent, const TBounds& bounds, TBitBtnKind kind) {
+    (void)kind;  // bkOK is the only kind
+    CreateControl(parent, "BUTTON", "OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, 0,
+                  bounds, IDOK, true);
+    modalResult_ = mrOk;
+
+    win::OwnedBitmap bitmap(static_cast<HBITMAP>(
+        LoadImageA(Application.Instance(), MAKEINTRESOURCEA(IDB_OKGLYPH), IMAGE_BITMAP, 0, 0, 0)));
+    if (bitmap) {
+        BITMAP info{};
+        GetObjectA(bitmap.get(), sizeof info, &info);
+        glyph_.reset(ImageList_Create(info.bmWidth, info.bmHeight, ILC_COLOR24 | ILC_MASK, 1, 0));
+        if (glyph_) ImageList_AddMasked(glyph_.get(), bitmap.get(), kGlyphMask);
+    }
+    // The form's default button: Enter presses it.
+    SendMessageA(parent.Handle(), DM_SETDEFID, IDOK, 0);
+}
+
+LRESULT TBitBtn::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+        case CN_COMMAND:
+            if (HIWORD(wParam) == BN_CLICKED || HIWORD(wParam) == BN_DOUBLECLICKED) {
+                if (Form() && modalResult_ != mrNone) Form()->SetModalResult(modalResult_);
+            }
+            return 0;
+        case CN_DRAWITEM:
+            Draw(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+            return TRUE;
+        default:
+            return TWinControl::WndProc(msg, wParam, lParam);
+    }
+}
+
+void TBitBtn::Draw(const DRAWITEMSTRUCT& item) const {
+    const HDC dc = item.hDC;
+    const bool pressed = (item.itemState & ODS_SELECTED) != 0;
+    const bool focused = (item.itemState & ODS_FOCUS) != 0;
+
+    // The default button's black outline, then the raised (or pressed) face.
+    RECT r = item.rcItem;
+    FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+    FrameRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    InflateRect(&r, -1, -1);
+    if (pressed) {
+        FrameRect(dc, &r, GetSysColorBrush(COLOR_BTNSHADOW));
+    } else {
+        DrawEdge(dc, &r, EDGE_RAISED, BF_RECT);
+    }
+
+    // Glyph and caption side by side, centred together; pressed, both move down and right.
+    std::string caption(static_cast<std::size_t>(GetWindowTextLengthA(Handle())) + 1, '\0');
+    caption.resize(static_cast<std::size_t>(
+        GetWindowTextA(Handle(), caption.data(), static_cast<int>(caption.size()))));
+    const auto font = reinterpret_cast<HFONT>(SendMessageA(Handle(), WM_GETFONT, 0, 0));
+    const HGDIOBJ oldFont = font ? SelectObject(dc, font) : nullptr;
+    SIZE text{};
+    GetTextExtentPoint32A(dc, caption.c_str(), static_cast<int>(caption.size()), &text);
+
+    int glyphWidth = 0;
+    int glyphHeight = 0;
+    if (glyph_) ImageList_GetIconSize(glyph_.get(), &glyphWidth, &glyphHeight);
+    const int gap = glyphWidth > 0 && !caption.empty() ? kGlyphSpacing : 0;
+    const int shift = pressed ? 1 : 0;
+    const int width = glyphWidth + gap + text.cx;
+    const int x = item.rcItem.left + (item.rcItem.right - item.rcItem.left - width) / 2 + shift;
+    const int middle = (item.rcItem.top + item.rcItem.bottom) / 2 + shift;
+    if (glyph_) ImageList_Draw(glyph_.get(), 0, dc, x, middle - glyphHeight / 2, ILD_TRANSPARENT);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+    TextOutA(dc, x + glyphWidth + gap, middle - text.cy / 2, caption.c_str(),
+             static_cast<int>(caption.size()));
+    if (oldFont) SelectObject(dc, oldFont);
+
+    if (focused) {
+        RECT f = item.rcItem;
+        InflateRect(&f, -kFocusInset, -kFocusInset);
+        DrawFocusRect(dc, &f);
+    }
+}
+
+}  // namespace sonvista::ui

@@ -1,0 +1,54 @@
+// Label, picture and the standard OK button of the dialogs.
+#pragma once
+
+#include <windows.h>
+
+#include "platform/handles.h"
+#include "ui/controls.h"
+
+namespace sonvista::ui {
+
+// One line of text in the form's font on the form's colour.
+class TLabel : public TWinControl {
+  public:
+    void Create(TForm& parent, const TBounds& bounds, const char* caption);
+};
+
+// A picture drawn at its own size at the control's top-left corner; the rest of the control
+// shows the form's colour.
+class TImage : public TWinControl {
+  public:
+    void Create(TForm& parent, const TBounds& bounds);
+    // The image takes ownership of the picture.
+    void SetIcon(win::OwnedIcon icon);
+    void SetBitmap(win::OwnedBitmap bitmap);
+
+  protected:
+    LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+  private:
+    void Draw(const DRAWITEMSTRUCT& item) const;
+
+    win::OwnedIcon icon_;
+    win::OwnedBitmap bitmap_;
+};
+
+enum class TBitBtnKind { bkOK };
+
+// A push button with a glyph beside its caption. bkOK: "OK" with the green check mark, the
+// form's default button (Enter presses it), and pressing it ends the form's modal loop.
+class TBitBtn : public TWinControl {
+  public:
+    void Create(TForm& parent, const TBounds& bounds, TBitBtnKind kind);
+
+  protected:
+    LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+  private:
+    void Draw(const DRAWITEMSTRUCT& item) const;
+
+    win::OwnedImageList glyph_;
+    TModalResult modalResult_ = mrNone;
+};
+
+}  // namespace sonvista::ui

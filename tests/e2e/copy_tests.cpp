@@ -1,0 +1,265 @@
+// The copy command: selection and the Copy button, the keys, the CF_HDROP block.
+#include "scenarios.h"
+
+namespace e2e {
+
+namespace {
+
+const char kCopyList[] = "C:\\test\\copy.m3u";
+// The rows copy.m3u lists; none of the names starts with A or C, so the list's type-ahead
+// search leaves the selection alone when a bare C or A arrives.
+const std::vector<std::string> kCopyLocations = {
+    "C:\\test\\a.mp3", "C:\\test\\gone.mp3", "C:\\windows\\notepad.exe",
+    "C:gone2.mp3",     "C:\\test\\song.txt",
+};
+
+bool StartWithCopyList(Target& t) {
+    WriteBytes(kCopyList,
+               "#EXTM3U\r\n"
+               "#EXTINF:1,First\r\nC:\\test\\a.mp3\r\n"
+               "#EXTINF:1,Missing\r\n\\test\\gone.mp3\r\n"
+               "#EXTINF:1,Notepad\r\nC:\\windows\\notepad.exe\r\n"
+               "#EXTINF:1,Relative\r\ngone2.mp3\r\n"
+               "#EXTINF:1,Text\r\nC:\\test\\song.txt\r\n");
+    if (!t.Start()) return false;
+    const bool ok = t.OpenPlaylist(kCopyList) && t.RowCount() == 5;
+    return Check(ok, "copy.m3u is listed", Format("%d rows", t.RowCount()));
+}
+
+std::string Escape(const std::wstring& s) {
+    std::string out;
+    for (wchar_t ch : s) {
+        out += ch >= 0x20 && ch < 0x7F ? std::string(1, static_cast<char>(ch))
+                                       : Format("\\u%04X", static_cast<unsigned>(ch));
+    }
+    return out;
+}
+
+std::string FirstDifference(const std::vector<unsigned char>& got,
+                            const std::vector<unsigned char>& want) {
+    size_t i = 0;
+    while (i < got.size() && i < want.size() && got[i] == want[i])
+        ++i;
+    return Format("%zu bytes, expected %zu; first difference at offset %zu: %s vs %s", got.size(),
+                  want.size(), i, i < got.size() ? Format("%02X", got[i]).c_str() : "end",
+                  i < want.size() ? Format("%02X", want[i]).c_str() : "end");
+}
+
+// Waits for a file list on the clipboard and compares it with the block the paths must give.
+void CheckDrop(const std::string& what, const std::vector<std::wstring>& paths) {
+    if (!Check(WaitUntil([] { return ClipboardHas(CF_HDROP); }, 3000),
+               what + ": a file list arrives on the clipboard")) {
+        return;
+    }
+    const DropBlock block = ReadDrop();
+    const std::vector<unsigned char> want = ExpectedDrop(paths);
+    size_t staged = 0;
+    for (const std::wstring& p : paths)
+        staged += p.size() + 1;
+    Check(block.size == 2 * staged + 25,
+          Format("%s: GlobalSize is 2T+25 = %zu", what.c_str(), 2 * staged + 25),
+          Format("%zu", static_cast<size_t>(block.size)));
+    Check(block.bytes == want, what + ": header, UTF-16 paths in list order, five zero bytes",
+          FirstDifference(block.bytes, want));
+    std::string listed;
+    for (const std::wstring& f : block.files) {
+        listed += '[';
+        listed += Escape(f);
+        listed += "] ";
+    }
+    Check(block.files == paths, what + ": DragQueryFileW reads the same paths", listed);
+}
+
+std::vector<std::wstring> Locations(std::initializer_list<int> rows) {
+    std::vector<std::wstring> out;
+    for (int r : rows)
+        out.push_back(Widen(kCopyLocations[static_cast<size_t>(r)]));
+    return out;
+}
+
+bool NoDropAfter(DWORD ms) {
+    Settle(ms);
+    return !ClipboardHas(CF_HDROP);
+}
+
+}  // namespace
+
+void CopyScenario() {
+    BeginScenario("copy");
+    Target t;
+    if (!StartWithCopyList(t)) return;
+    Check(!t.ButtonEnabled(kCopyButton), "Copy is disabled with no row selected");
+
+    Click(t.RowPoint(4));
+    Check(t.SelectedCount() == 1 && t.ButtonEnabled(kCopyButton), "clicking a row enables Copy");
+    Check(t.FocusWindow() == t.list, "the click gives the list the keyboard focus");
+    Click(t.RowPoint(4), true);
+    Check(t.SelectedCount() == 0 && !t.ButtonEnabled(kCopyButton),
+          "Control+click on the last selected row disables Copy");
+
+    // Selected bottom-up and out of order; the file list keeps the list's order. Rows 1 and 3
+    // name files that do not exist, row 3 with the drive put in front.
+    Click(t.RowPoint(4));
+    Click(t.RowPoint(1), true);
+    Click(t.RowPoint(3), true);
+    Check(t.SelectedCount() == 3, "three rows selected", Format("%d", t.SelectedCount()));
+    ClipboardClear();
+    Chord({VK_CONTROL, 'C'});
+    CheckDrop("Control+C with rows 4, 1, 3 selected", Locations({1, 3, 4}));
+
+    // A second copy empties the clipboard and places a new block.
+    ClipboardPutText("left by the driver");
+    Click(t.RowPoint(0));
+    Chord({VK_CONTROL, 'C'});
+    CheckDrop("Control+C again with row 0 selected", Locations({0}));
+    Check(!ClipboardHas(CF_TEXT), "the second copy emptied the clipboard first");
+
+    Click(t.RowPoint(0), true);
+    Check(!t.ButtonEnabled(kCopyButton), "nothing selected, Copy disabled");
+    Chord({VK_CONTROL, 'A'});
+    Check(WaitUntil([&] { return t.SelectedCount() == 5; }, 2000) && t.ButtonEnabled(kCopyButton),
+          "Control+A selects all rows and enables Copy", Format("%d", t.SelectedCount()));
+
+    ClipboardClear();
+    Tap('C');
+    Check(NoDropAfter(500), "a bare C copies nothing");
+
+    Chord({VK_CONTROL, 'C'});
+    CheckDrop("Control+C with all rows selected", Locations({0, 1, 2, 3, 4}));
+    Check(t.Close(), "the program closes");
+    Check(ClipboardFormatCount() == 0, "closing the program empties the clipboard",
+          Format("%d formats", ClipboardFormatCount()));
+}
+
+void CtrlReleasedOutsideScenario() {
+    BeginScenario("ctrl-released-outside");
+    Target t;
+    if (!StartWithCopyList(t)) return;
+    Click(t.RowPoint(2));
+    ClipboardClear();
+
+    // Control goes down in the list and comes up in another program's window. The key is held
+    // through xdotool: the X server must see it, or Wine drops it when the focus moves.
+    Check(Shell("xdotool keydown ctrl") == 0, "xdotool holds Control down in the list");
+    Settle(200);
+    HWND other = DriverWindow();
+    ShowWindow(other, SW_SHOWNORMAL);
+    Click(Center(ClientRectOnScreen(other)));
+    Check(WaitUntil([&] { return GetForegroundWindow() == other; }, 2000),
+          "the focus moves to another program's window");
+    Check(Shell("xdotool keyup ctrl") == 0, "Control comes up there");
+    Settle(200);
+
+    Click(t.RowPoint(2));
+    ShowWindow(other, SW_HIDE);
+    Check(GetForegroundWindow() == t.main && t.FocusWindow() == t.list,
+          "a click on row 2 brings the focus back to the list");
+    Tap('C');
+    CheckDrop("a bare C after Control was released outside the list", Locations({2}));
+
+    // Control going up in the list ends that.
+    Tap(VK_CONTROL);
+    ClipboardClear();
+    Tap('C');
+    Check(NoDropAfter(500), "after Control went down and up in the list, a bare C copies nothing");
+    t.Close();
+}
+
+void LargeCopyScenario() {
+    BeginScenario("large-copy");
+    // 300 locations of 200 characters: 60,300 staged bytes, well past 40,000.
+    std::string playlist;
+    std::vector<std::wstring> paths;
+    for (int i = 0; i < 300; ++i) {
+        std::string loc = Format("C:\\test\\big\\row%03d_", i);
+        loc += std::string(196 - loc.size(), 'x') + ".mp3";
+        playlist += loc + "\r\n";
+        paths.push_back(Widen(loc));
+    }
+    const char path[] = "C:\\test\\big.m3u";
+    WriteBytes(path, playlist);
+    Target t;
+    if (!t.Start()) return;
+    if (!Check(t.OpenPlaylist(path) && t.RowCount() == 300, "300 rows listed",
+               Format("%d", t.RowCount()))) {
+        return;
+    }
+    Click(t.RowPoint(0));
+    Chord({VK_CONTROL, 'A'});
+    Check(WaitUntil([&] { return t.SelectedCount() == 300; }, 5000), "Control+A selects all 300");
+    ClipboardClear();
+    Chord({VK_CONTROL, 'C'});
+    CheckDrop("Control+C with 60,300 staged bytes", paths);
+    t.Close();
+}
+
+void BusyClipboardScenario() {
+    BeginScenario("busy-clipboard");
+    Target t;
+    if (!StartWithCopyList(t)) return;
+    Click(t.RowPoint(0));
+    ClipboardClear();
+
+    const bool held = OpenClipboard(DriverWindow()) != 0;
+    Check(held, "the driver holds the clipboard open");
+    Chord({VK_CONTROL, 'C'});
+    Settle(800);
+    Check(t.Alive() && t.Responsive(), "Control+C while the clipboard is held: program still runs");
+    Check(t.OtherVisibleWindows().empty(), "no box is shown");
+    if (held) CloseClipboard();
+    Check(NoDropAfter(200), "nothing was placed");
+
+    Chord({VK_CONTROL, 'C'});
+    CheckDrop("Control+C after the clipboard was released", Locations({0}));
+    t.Close();
+}
+
+void OpenWhileSelectedScenario() {
+    BeginScenario("open-while-selected");
+    Target t;
+    if (!StartWithCopyList(t)) return;
+    Click(t.RowPoint(1));
+    Click(t.RowPoint(2), true);
+    Check(t.ButtonEnabled(kCopyButton), "two rows selected, Copy enabled");
+
+    Click(Center(t.ButtonRect(kOpenButton)));
+    HWND dlg = t.WaitOpenDialog();
+    Check(dlg && t.ConfirmOpenDialog(dlg, kCopyList) && t.RowCount() == 5,
+          "the Open button opens a playlist again");
+    Check(t.SelectedCount() == 0 && !t.ButtonEnabled(kCopyButton),
+          "after opening a playlist nothing is selected and Copy is disabled");
+
+    Click(t.RowPoint(3));
+    Check(t.ButtonEnabled(kCopyButton), "a row selected, Copy enabled");
+    PostMessageA(t.main, WM_COMMAND, kOpenCommand, 0);
+    dlg = t.WaitOpenDialog();
+    Check(dlg && t.CancelOpenDialog(dlg) && t.RowCount() == 0, "Cancel empties the list");
+    Check(!t.ButtonEnabled(kCopyButton), "after cancelling Copy is disabled");
+    t.Close();
+}
+
+void CyrillicScenario() {
+    BeginScenario("cyrillic");
+    if (!Check(GetACP() == 1251, "the ANSI code page is 1251", Format("%u", GetACP()))) return;
+    // "Привет.mp3" and the name "Песня", in Windows-1251 bytes.
+    const std::string location = "C:\\test\\\xCF\xF0\xE8\xE2\xE5\xF2.mp3";
+    const std::string name = "\xCF\xE5\xF1\xED\xFF";
+    Check(WriteBytes(location, "not really audio\r\n"), "a file with a Cyrillic name exists");
+    const char path[] = "C:\\test\\ru.m3u";
+    WriteBytes(path, "#EXTINF:1," + name + "\r\n" + location + "\r\n");
+
+    Target t;
+    if (!t.Start()) return;
+    if (!Check(t.OpenPlaylist(path) && t.RowCount() == 1, "the playlist is listed")) return;
+    const Row row = t.GetRow(0);
+    Check(row.name == name && row.location == location && row.image == 1,
+          "its row shows the 1251 name and location with the type's icon",
+          Format("%s %s %d", Quote(row.name).c_str(), Quote(row.location).c_str(), row.image));
+    Click(t.RowPoint(0));
+    ClipboardClear();
+    Chord({VK_CONTROL, 'C'});
+    CheckDrop("Control+C", {L"C:\\test\\\u041F\u0440\u0438\u0432\u0435\u0442.mp3"});
+    t.Close();
+}
+
+}  // namespace e2e

@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# End-to-end run of Sonvista.exe: a private Xvfb, a Wine virtual desktop on it, and the driver
+# inside that desktop. The driver starts the program for each scenario and prints PASS/FAIL
+# lines and "N passed, N failed"; this script exits with the driver's verdict.
+#
+# Usage: e2e.sh DRIVER.exe Sonvista.exe [--dpi N] [--locale NAME] [--shot FILE] SCENARIO...
+#   --dpi N        run at N pixels per inch (HKCU\Control Panel\Desktop LogPixels; reset after)
+#   --locale NAME  run Wine under LC_ALL=NAME (ru_RU.UTF-8 gives the ANSI code page 1251)
+#   --shot FILE    where the screenshot scenario writes its PNG
+# Environment: SONVISTA_WINEPREFIX (see cmake/wine-env.sh); the e2e prefix is its sibling
+# "<prefix>-e2e" unless SONVISTA_E2E_WINEPREFIX names one. SONVISTA_E2E_TIMEOUT bounds the run
+# (seconds, default 170; the driver alone SONVISTA_E2E_RUN_TIMEOUT, default 120).
+set -u
+
+# The whole run has a hard limit: the script re-runs itself under timeout once.
+if [ -z "${SONVISTA_E2E_UNDER_TIMEOUT:-}" ]; then
+    export SONVISTA_E2E_UNDER_TIMEOUT=1
+    exec timeout -k 10 "${SONVISTA_E2E_TIMEOUT:-170}" "$0" "$@"
+fi
+
+if [ $# -lt 3 ]; then
+    echo "usage: $0 DRIVER.exe Sonvista.exe [--dpi N] [--locale NAME] [--shot FILE] SCENARIO..." >&2
+    exit 2
+fi
+driver=$(realpath "$1")
+target=$(realpath "$2")
+shift 2
+dpi=96
+locale=
+shot=
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --dpi) dpi=$2; shift 2 ;;
+        --locale) locale=$2; shift 2 ;;
+        --shot) shot=$(realpath -m "$2"); shift 2 ;;
+        *) break ;;
+    esac
+done
+scenarios=("$@")
+
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../../cmake/wine-env.sh"
+export WINEPREFIX="${SONVISTA_E2E_WINEPREFIX:-$WINEPREFIX-e2e}"
+unset DISPLAY
+
+winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/sonvista-e2e.XXXXXX")
+XVFB_PID=
+dpi_changed=
+cleanup() {
+    local status=$?
+    trap - EXIT TERM INT HUP
+    if [ -n "$dpi_changed" ]; then
+        timeout 30 "$WINE64" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD \
+            /d 96 /f </dev/null >/dev/null 2>&1
+    fi
+    timeout 30 "$WINESERVER" -k >/dev/null 2>&1
+    timeout 30 "$WINESERVER" -w >/dev/null 2>&1
+    if [ -n "$XVFB_PID" ]; then
+        kill "$XVFB_PID" 2>/dev/null
+        wait "$XVFB_PID" 2>/dev/null
+    fi
+    rm -rf "$work"
+    exit "$status"
+}
+trap cleanup EXIT
+trap 'echo "FAIL e2e.sh: interrupted or out of time"; exit 124' TERM INT HUP
+
+fail() {
+    echo "FAIL e2e.sh: $*"
+    echo "0 passed, 1 failed"
+    exit 1
+}
+
+# A locale that gives Wine another ANSI code page must exist in glibc, or Wine garbles names.
+if [ -n "$locale" ]; then
+    wanted=$(printf '%s' "$locale" | tr 'A-Z' 'a-z' | sed 's/utf-8$/utf8/')
+    if ! locale -a 2>/dev/null | tr 'A-Z' 'a-z' | grep -qx "$wanted"; then
+        if [ "$(id -u)" = 0 ] && [ -f /etc/locale.gen ] && command -v locale-gen >/dev/null; then
+            sed -i "s/^# *\($locale .*\)/\1/" /etc/locale.gen
+            grep -q "^$locale " /etc/locale.gen || echo "$locale ${locale#*.}" >>/etc/locale.gen
+            timeout 60 locale-gen >/dev/null 2>&1
+        fi
+        locale -a 2>/dev/null | tr 'A-Z' 'a-z' | grep -qx "$wanted" ||
+            fail "locale $locale is missing and could not be generated"
+    fi
+    export LC_ALL="$locale"
+fi
+
+# A private X server: it picks a free display itself and listens on no TCP port.
+exec {fd}>"$work/display"
+Xvfb -displayfd "$fd" -nolisten tcp -screen 0 1024x768x24 >"$work/xvfb.log" 2>&1 &
+XVFB_PID=$!
+exec {fd}>&-
+for _ in $(seq 200); do
+    grep -q '^[0-9]' "$work/display" 2>/dev/null && break
+    sleep 0.05
+done
+grep -q '^[0-9]' "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(head -n1 "$work/display")"
+
+# The prefix: created once, then reused. A server left over from an earlier run goes first.
+timeout 30 "$WINESERVER" -k >/dev/null 2>&1
+SONVISTA_WINEPREFIX="$WINEPREFIX" timeout 180 \
+    bash -c '. "$1"; sonvista_wine_prefix' _ "$here/../../cmake/wine-env.sh" ||
+    fail "could not create the Wine prefix $WINEPREFIX"
+timeout 60 "$WINE64" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f \
+    </dev/null >/dev/null 2>&1 || fail "could not set LogPixels to $dpi"
+[ "$dpi" != 96 ] && dpi_changed=1
+
+# The driver writes its own playlists; the folder starts empty.
+rm -rf "$WINEPREFIX/drive_c/test"
+mkdir -p "$WINEPREFIX/drive_c/test"
+
+export TARGET_EXE; TARGET_EXE=$(winpath "$target")
+export DRIVER_RESULT; DRIVER_RESULT=$(winpath "$work/result")
+export PROBE_DIR="$work"
+export E2E_DPI="$dpi"
+export E2E_SHOT="$shot"
+[ -n "$shot" ] && rm -f "$shot"
+
+echo "e2e: DISPLAY=$DISPLAY WINEPREFIX=$WINEPREFIX dpi=$dpi${locale:+ locale=$locale}: ${scenarios[*]}"
+start=$(date +%s)
+# The driver runs inside a Wine virtual desktop; the program inherits it. The desktop wrapper
+# always exits 0, so the verdict comes through DRIVER_RESULT.
+timeout -k 5 "${SONVISTA_E2E_RUN_TIMEOUT:-120}" "$WINE64" explorer /desktop=e2e,1024x768 \
+    "$(winpath "$driver")" "${scenarios[@]}" </dev/null 2>>"$work/wine.log" | tr -d '\r' &
+wait $!
+echo "e2e: driver finished in $(($(date +%s) - start)) s"
+
+if ! grep -q '^[01]' "$work/result" 2>/dev/null; then
+    echo "--- wine stderr (last lines)"
+    tail -n 30 "$work/wine.log"
+    fail "the driver gave no verdict (crashed or timed out)"
+fi
+exit "$(head -c1 "$work/result")"

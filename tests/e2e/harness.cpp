@@ -1,0 +1,814 @@
+#include "harness.h"
+
+#include <shellapi.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace e2e {
+
+// ---- Reporting ---------------------------------------------------------------------------
+
+namespace {
+std::string g_scenario;
+int g_passed = 0;
+int g_failed = 0;
+}  // namespace
+
+void BeginScenario(const std::string& name) {
+    g_scenario = name;
+    std::printf("-- %s\n", name.c_str());
+    std::fflush(stdout);
+}
+
+bool Check(bool ok, const std::string& what, const std::string& detail) {
+    if (ok) {
+        ++g_passed;
+        std::printf("PASS %s: %s\n", g_scenario.c_str(), what.c_str());
+    } else {
+        ++g_failed;
+        std::printf("FAIL %s: %s%s%s\n", g_scenario.c_str(), what.c_str(),
+                    detail.empty() ? "" : " -- ", detail.c_str());
+    }
+    std::fflush(stdout);
+    return ok;
+}
+
+std::string Format(const char* fmt, ...) {
+    char buf[2048];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(buf, sizeof buf, fmt, args);
+    va_end(args);
+    return buf;
+}
+
+std::string Quote(const std::string& bytes) {
+    std::string out = "\"";
+    for (unsigned char c : bytes) {
+        if (c >= 0x20 && c < 0x7F && c != '"') {
+            out += static_cast<char>(c);
+        } else {
+            out += Format("\\x%02X", c);
+        }
+    }
+    return out + "\"";
+}
+
+int PassedCount() {
+    return g_passed;
+}
+int FailedCount() {
+    return g_failed;
+}
+
+// ---- Waiting -----------------------------------------------------------------------------
+
+void Pump() {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
+bool WaitUntil(const std::function<bool()>& cond, DWORD timeoutMs, DWORD stepMs) {
+    const ULONGLONG end = GetTickCount64() + timeoutMs;
+    for (;;) {
+        Pump();
+        if (cond()) return true;
+        if (GetTickCount64() >= end) return false;
+        Sleep(stepMs);
+    }
+}
+
+void Settle(DWORD ms) {
+    WaitUntil([] { return false; }, ms, 10);
+}
+
+std::string Env(const char* name) {
+    char buf[4096];
+    DWORD n = GetEnvironmentVariableA(name, buf, sizeof buf);
+    return n > 0 && n < sizeof buf ? std::string(buf, n) : std::string();
+}
+
+// ---- Input -------------------------------------------------------------------------------
+
+namespace {
+
+INPUT KeyInput(WORD vk, bool up) {
+    INPUT in{};
+    in.type = INPUT_KEYBOARD;
+    in.ki.wVk = vk;
+    in.ki.wScan = static_cast<WORD>(MapVirtualKeyA(vk, MAPVK_VK_TO_VSC));
+    in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    return in;
+}
+
+void Send(std::vector<INPUT> inputs) {
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+    Settle(40);
+}
+
+void MouseButton(DWORD flag) {
+    INPUT in{};
+    in.type = INPUT_MOUSE;
+    in.mi.dwFlags = flag;
+    SendInput(1, &in, sizeof in);
+}
+
+POINT g_lastClick{-1000, -1000};
+ULONGLONG g_lastClickTime = 0;
+
+}  // namespace
+
+void Chord(std::initializer_list<WORD> keys) {
+    std::vector<INPUT> in;
+    for (WORD k : keys)
+        in.push_back(KeyInput(k, false));
+    for (auto it = std::rbegin(keys); it != std::rend(keys); ++it)
+        in.push_back(KeyInput(*it, true));
+    Send(in);
+}
+
+void Tap(WORD vk) {
+    Chord({vk});
+}
+
+void TypeText(const std::wstring& text) {
+    std::vector<INPUT> in;
+    for (wchar_t ch : text) {
+        for (bool up : {false, true}) {
+            INPUT i{};
+            i.type = INPUT_KEYBOARD;
+            i.ki.wScan = ch;
+            i.ki.dwFlags = KEYEVENTF_UNICODE | (up ? KEYEVENTF_KEYUP : 0);
+            in.push_back(i);
+        }
+    }
+    Send(in);
+}
+
+void MouseMove(int x, int y) {
+    const int w = GetSystemMetrics(SM_CXSCREEN);
+    const int h = GetSystemMetrics(SM_CYSCREEN);
+    INPUT in{};
+    in.type = INPUT_MOUSE;
+    in.mi.dx = MulDiv(x, 65535, w - 1);
+    in.mi.dy = MulDiv(y, 65535, h - 1);
+    in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    SendInput(1, &in, sizeof in);
+}
+
+namespace {
+// Moves the pointer and waits until the system has it there; a click sent before that is lost
+// now and then.
+void MoveAndSettle(POINT p) {
+    MouseMove(p.x, p.y);
+    WaitUntil(
+        [&] {
+            POINT c;
+            return GetCursorPos(&c) && c.x == p.x && c.y == p.y;
+        },
+        1000, 10);
+    Settle(100);
+    MouseMove(p.x, p.y);
+}
+}  // namespace
+
+void Click(POINT p, bool withCtrl) {
+    // Two clicks on one spot within the double-click time would make a double click.
+    const ULONGLONG since = GetTickCount64() - g_lastClickTime;
+    const ULONGLONG gap = GetDoubleClickTime() + 100;
+    if (std::abs(p.x - g_lastClick.x) <= GetSystemMetrics(SM_CXDOUBLECLK) &&
+        std::abs(p.y - g_lastClick.y) <= GetSystemMetrics(SM_CYDOUBLECLK) && since < gap) {
+        Settle(static_cast<DWORD>(gap - since));
+    }
+    MoveAndSettle(p);
+    // Control is held in the X server, not injected: Wine now and then takes the modifier
+    // state from X again while the pointer moves, and an injected Control was lost in the
+    // middle of about one run in two.
+    if (withCtrl) Shell("xdotool keydown ctrl");
+    MouseButton(MOUSEEVENTF_LEFTDOWN);
+    Settle(30);
+    MouseButton(MOUSEEVENTF_LEFTUP);
+    Settle(30);
+    if (withCtrl) Shell("xdotool keyup ctrl");
+    Settle(60);
+    g_lastClick = p;
+    g_lastClickTime = GetTickCount64();
+}
+
+void Drag(POINT from, POINT to) {
+    MoveAndSettle(from);
+    MouseButton(MOUSEEVENTF_LEFTDOWN);
+    Settle(100);
+    const int steps = 8;
+    for (int s = 1; s <= steps; ++s) {
+        MouseMove(from.x + (to.x - from.x) * s / steps, from.y + (to.y - from.y) * s / steps);
+        Settle(30);
+    }
+    MoveAndSettle(to);
+    MouseButton(MOUSEEVENTF_LEFTUP);
+    Settle(150);
+    g_lastClick = to;
+    g_lastClickTime = GetTickCount64();
+}
+
+POINT Center(const RECT& r) {
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+int Shell(const std::string& command, DWORD timeoutMs) {
+    static int counter = 0;
+    std::string dir = Env("PROBE_DIR");
+    if (dir.empty()) dir = "/tmp";
+    const std::string marker =
+        dir + "/shell-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter);
+    std::string winMarker = "Z:" + marker;
+    std::replace(winMarker.begin(), winMarker.end(), '/', '\\');
+    DeleteFileA(winMarker.c_str());
+
+    std::string line = "/bin/sh -c \"" + command + "; echo $? > " + marker + "\"";
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                        &pi)) {
+        return -1;
+    }
+    if (pi.hThread) CloseHandle(pi.hThread);
+    if (pi.hProcess) CloseHandle(pi.hProcess);
+    // The handle of a Linux process cannot be waited on: poll for its marker instead.
+    int status = -1;
+    WaitUntil(
+        [&] {
+            HANDLE f = CreateFileA(winMarker.c_str(), GENERIC_READ,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, 0, nullptr);
+            if (f == INVALID_HANDLE_VALUE) return false;
+            char buf[32] = {};
+            DWORD got = 0;
+            ReadFile(f, buf, sizeof buf - 1, &got, nullptr);
+            CloseHandle(f);
+            if (!std::strchr(buf, '\n')) return false;
+            status = std::atoi(buf);
+            return true;
+        },
+        timeoutMs, 10);
+    DeleteFileA(winMarker.c_str());
+    return status;
+}
+
+// ---- Windows -----------------------------------------------------------------------------
+
+std::string ClassOf(HWND w) {
+    char buf[256] = {};
+    GetClassNameA(w, buf, sizeof buf);
+    return buf;
+}
+
+std::string TextOf(HWND w) {
+    std::vector<char> buf(4096, '\0');
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutA(w, WM_GETTEXT, buf.size(), reinterpret_cast<LPARAM>(buf.data()),
+                             SMTO_NORMAL, 5000, &result)) {
+        return "<no answer>";
+    }
+    return std::string(buf.data(), std::min<size_t>(result, buf.size() - 1));
+}
+
+namespace {
+
+struct TopWindows {
+    DWORD pid;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectTopWindow(HWND w, LPARAM lp) {
+    auto* c = reinterpret_cast<TopWindows*>(lp);
+    DWORD p = 0;
+    GetWindowThreadProcessId(w, &p);
+    if (p == c->pid && IsWindowVisible(w)) c->found.push_back(w);
+    return TRUE;
+}
+
+struct Descendant {
+    const std::function<bool(HWND)>* match;
+    HWND found;
+};
+
+BOOL CALLBACK MatchDescendant(HWND w, LPARAM lp) {
+    auto* c = reinterpret_cast<Descendant*>(lp);
+    if ((*c->match)(w)) {
+        c->found = w;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+std::vector<HWND> VisibleTopWindows(DWORD pid) {
+    TopWindows ctx{pid, {}};
+    EnumWindows(CollectTopWindow, reinterpret_cast<LPARAM>(&ctx));
+    return ctx.found;
+}
+
+HWND WaitTopWindow(DWORD pid, const char* title, DWORD timeoutMs) {
+    HWND found = nullptr;
+    WaitUntil(
+        [&] {
+            for (HWND w : VisibleTopWindows(pid)) {
+                char buf[256] = {};
+                GetWindowTextA(w, buf, sizeof buf);
+                if (std::strcmp(buf, title) == 0) {
+                    found = w;
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeoutMs);
+    return found;
+}
+
+HWND FindDescendant(HWND parent, const std::function<bool(HWND)>& match) {
+    Descendant ctx{&match, nullptr};
+    EnumChildWindows(parent, MatchDescendant, reinterpret_cast<LPARAM>(&ctx));
+    return ctx.found;
+}
+
+RECT WindowRect(HWND w) {
+    RECT r{};
+    GetWindowRect(w, &r);
+    return r;
+}
+
+RECT ClientRectOnScreen(HWND w) {
+    RECT r{};
+    GetClientRect(w, &r);
+    MapWindowPoints(w, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+std::string RectText(const RECT& r) {
+    return Format("%ld,%ld %ldx%ld", r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
+
+bool SameRect(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+int CountPixels(const RECT& r, const std::function<bool(int, int, int)>& pred) {
+    const int w = r.right - r.left;
+    const int h = r.bottom - r.top;
+    if (w <= 0 || h <= 0) return 0;
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    int count = 0;
+    if (bmp && bits) {
+        HGDIOBJ old = SelectObject(mem, bmp);
+        BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+        GdiFlush();
+        const auto* px = static_cast<const unsigned char*>(bits);
+        for (int i = 0; i < w * h; ++i) {
+            if (pred(px[4 * i + 2], px[4 * i + 1], px[4 * i])) ++count;
+        }
+        SelectObject(mem, old);
+        DeleteObject(bmp);
+    }
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+    return count;
+}
+
+HWND DriverWindow() {
+    static HWND window = nullptr;
+    if (window) return window;
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    wc.lpszClassName = "SonvistaE2EDriver";
+    RegisterClassA(&wc);
+    window = CreateWindowExA(0, wc.lpszClassName, "e2e driver", WS_OVERLAPPEDWINDOW, 700, 560, 280,
+                             150, nullptr, nullptr, wc.hInstance, nullptr);
+    return window;
+}
+
+// ---- Remote memory -----------------------------------------------------------------------
+
+Remote::Remote(HANDLE process, size_t size)
+    : process_(process),
+      base_(VirtualAllocEx(process, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE)) {}
+
+Remote::~Remote() {
+    if (base_) VirtualFreeEx(process_, base_, 0, MEM_RELEASE);
+}
+
+bool Remote::Write(const void* data, size_t size, size_t offset) {
+    SIZE_T done = 0;
+    return base_ && WriteProcessMemory(process_, At(offset), data, size, &done) && done == size;
+}
+
+bool Remote::Read(void* data, size_t size, const void* remoteAddress) const {
+    SIZE_T done = 0;
+    return base_ && ReadProcessMemory(process_, remoteAddress, data, size, &done) && done == size;
+}
+
+// ---- The program under test --------------------------------------------------------------
+
+namespace {
+LRESULT SendBounded(HWND w, UINT msg, WPARAM wp, LPARAM lp, bool* answered = nullptr) {
+    DWORD_PTR result = 0;
+    const bool ok = SendMessageTimeoutA(w, msg, wp, lp, SMTO_NORMAL, 5000, &result) != 0;
+    if (answered) *answered = ok;
+    return ok ? static_cast<LRESULT>(result) : -1;
+}
+}  // namespace
+
+Target::~Target() {
+    if (process) {
+        if (Alive()) Close();
+        CloseHandle(process);
+    }
+}
+
+bool Target::Start() {
+    const std::string exe = Env("TARGET_EXE");
+    std::string line = "\"" + exe + "\"";
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (exe.empty() || !CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0,
+                                       nullptr, "C:\\", &si, &pi)) {
+        return Check(false, "program starts",
+                     Format("CreateProcess failed (%lu) for %s", GetLastError(), exe.c_str()));
+    }
+    CloseHandle(pi.hThread);
+    process = pi.hProcess;
+    pid = pi.dwProcessId;
+    WaitForInputIdle(process, 5000);
+    main = WaitTopWindow(pid, "Sonvista", 10000);
+    if (!main) return Check(false, "program starts", "no visible window titled \"Sonvista\"");
+    tid = GetWindowThreadProcessId(main, nullptr);
+    list = FindDescendant(main, [](HWND w) { return ClassOf(w) == "SysListView32"; });
+    toolbar = FindDescendant(main, [](HWND w) { return ClassOf(w) == "ToolbarWindow32"; });
+    statusbar = FindDescendant(main, [](HWND w) { return ClassOf(w) == "msctls_statusbar32"; });
+    if (!list || !toolbar) {
+        return Check(false, "program starts",
+                     Format("list view %p, toolbar %p", static_cast<void*>(list),
+                            static_cast<void*>(toolbar)));
+    }
+    // The keys of the tests go to the foreground window.
+    MakeForeground();
+    return true;
+}
+
+bool Target::Alive() {
+    return process && WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+}
+
+bool Target::Exited(DWORD timeoutMs) {
+    return WaitUntil([&] { return !Alive(); }, timeoutMs);
+}
+
+DWORD Target::ExitCode() {
+    DWORD code = STILL_ACTIVE;
+    GetExitCodeProcess(process, &code);
+    return code;
+}
+
+bool Target::Close() {
+    if (!Alive()) return true;
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    if (Exited(5000)) return true;
+    TerminateProcess(process, 99);
+    Exited(2000);
+    return false;
+}
+
+bool Target::Responsive(DWORD timeoutMs) {
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_NORMAL, timeoutMs, &result) != 0;
+}
+
+int Target::RowCount() {
+    return static_cast<int>(SendBounded(list, LVM_GETITEMCOUNT, 0, 0));
+}
+
+int Target::SelectedCount() {
+    return static_cast<int>(SendBounded(list, LVM_GETSELECTEDCOUNT, 0, 0));
+}
+
+Row Target::GetRow(int i) {
+    Row row;
+    const size_t room = 4096;
+    Remote mem(process, sizeof(LVITEMA) + room);
+    std::vector<char> text(room + 1, '\0');
+    LVITEMA it{};
+    it.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_STATE;
+    it.iItem = i;
+    it.stateMask = LVIS_SELECTED;
+    it.pszText = mem.At(sizeof it);
+    it.cchTextMax = static_cast<int>(room);
+    mem.Write(&it, sizeof it);
+    if (SendBounded(list, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(mem.At())) > 0) {
+        mem.Read(&it, sizeof it, mem.At());
+        mem.Read(text.data(), room, it.pszText);
+        row.name = text.data();
+        row.image = it.iImage;
+        row.selected = (it.state & LVIS_SELECTED) != 0;
+    }
+    LVITEMA sub{};
+    sub.iSubItem = 1;
+    sub.pszText = mem.At(sizeof sub);
+    sub.cchTextMax = static_cast<int>(room);
+    mem.Write(&sub, sizeof sub);
+    std::fill(text.begin(), text.end(), '\0');
+    if (SendBounded(list, LVM_GETITEMTEXTA, i, reinterpret_cast<LPARAM>(mem.At())) >= 0) {
+        mem.Read(&sub, sizeof sub, mem.At());
+        mem.Read(text.data(), room, sub.pszText);
+        row.location = text.data();
+    }
+    return row;
+}
+
+std::vector<Row> Target::Rows() {
+    std::vector<Row> rows;
+    const int n = RowCount();
+    for (int i = 0; i < n; ++i)
+        rows.push_back(GetRow(i));
+    return rows;
+}
+
+std::string Target::ColumnText(int col, int* width) {
+    Remote mem(process, sizeof(LVCOLUMNA) + 256);
+    LVCOLUMNA c{};
+    c.mask = LVCF_TEXT | LVCF_WIDTH;
+    c.pszText = mem.At(sizeof c);
+    c.cchTextMax = 255;
+    mem.Write(&c, sizeof c);
+    char text[257] = {};
+    if (SendBounded(list, LVM_GETCOLUMNA, col, reinterpret_cast<LPARAM>(mem.At())) <= 0) {
+        return "<none>";
+    }
+    mem.Read(&c, sizeof c, mem.At());
+    mem.Read(text, 256, c.pszText);
+    if (width) *width = c.cx;
+    return text;
+}
+
+int Target::ColumnCount() {
+    HWND header = reinterpret_cast<HWND>(SendBounded(list, LVM_GETHEADER, 0, 0));
+    return header ? static_cast<int>(SendBounded(header, HDM_GETITEMCOUNT, 0, 0)) : -1;
+}
+
+RECT Target::RowRect(int i) {
+    Remote mem(process, sizeof(RECT));
+    RECT r{};
+    r.left = LVIR_BOUNDS;
+    mem.Write(&r, sizeof r);
+    SendBounded(list, LVM_GETITEMRECT, i, reinterpret_cast<LPARAM>(mem.At()));
+    mem.Read(&r, sizeof r, mem.At());
+    MapWindowPoints(list, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+POINT Target::RowPoint(int i) {
+    const RECT r = RowRect(i);
+    return {r.left + 60, (r.top + r.bottom) / 2};
+}
+
+bool Target::ButtonEnabled(int id) {
+    const LRESULT state = SendBounded(toolbar, TB_GETSTATE, id, 0);
+    return state != -1 && (state & TBSTATE_ENABLED) != 0;
+}
+
+RECT Target::ButtonRect(int id) {
+    Remote mem(process, sizeof(RECT));
+    RECT r{};
+    mem.Write(&r, sizeof r);
+    SendBounded(toolbar, TB_GETRECT, id, reinterpret_cast<LPARAM>(mem.At()));
+    mem.Read(&r, sizeof r, mem.At());
+    MapWindowPoints(toolbar, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+bool Target::MakeForeground() {
+    if (GetForegroundWindow() == main) return true;
+    SetForegroundWindow(main);
+    return WaitUntil([&] { return GetForegroundWindow() == main; }, 2000);
+}
+
+HWND Target::FocusWindow() {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    return GetGUIThreadInfo(tid, &info) ? info.hwndFocus : nullptr;
+}
+
+HWND Target::WaitOpenDialog(DWORD timeoutMs) {
+    // Found by its controls, not its caption: the system words it in the user's language.
+    HWND found = nullptr;
+    WaitUntil(
+        [&] {
+            for (HWND w : VisibleTopWindows(pid)) {
+                if (ClassOf(w) == "#32770" && (GetDlgItem(w, 0x47C) || GetDlgItem(w, 0x480))) {
+                    found = w;
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeoutMs);
+    return found;
+}
+
+HWND Target::OpenDialogNameEdit(HWND dlg) {
+    HWND box = GetDlgItem(dlg, 0x47C);
+    if (!box) return GetDlgItem(dlg, 0x480);
+    if (ClassOf(box) == "Edit") return box;
+    return FindDescendant(box, [](HWND w) { return ClassOf(w) == "Edit"; });
+}
+
+bool Target::ConfirmOpenDialog(HWND dlg, const std::string& path) {
+    // Text put into the name box before the folder view is filled gets wiped.
+    WaitUntil(
+        [&] {
+            HWND view = FindWindowExA(dlg, nullptr, "SHELLDLL_DefView", nullptr);
+            HWND items = view ? FindWindowExA(view, nullptr, "SysListView32", nullptr) : nullptr;
+            return items && SendBounded(items, LVM_GETITEMCOUNT, 0, 0) > 0;
+        },
+        3000);
+    HWND edit = OpenDialogNameEdit(dlg);
+    if (!edit) return false;
+    SendBounded(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    if (TextOf(edit) != path) return false;
+    SendBounded(GetDlgItem(dlg, IDOK), BM_CLICK, 0, 0);
+    // The program reads the whole playlist before it answers again.
+    return WaitUntil([&] { return !IsWindow(dlg); }) && Responsive(60000);
+}
+
+bool Target::CancelOpenDialog(HWND dlg) {
+    PostMessageA(dlg, WM_COMMAND, IDCANCEL, 0);
+    return WaitUntil([&] { return !IsWindow(dlg); }) && Responsive();
+}
+
+bool Target::OpenPlaylist(const std::string& path) {
+    PostMessageA(main, WM_COMMAND, MAKEWPARAM(101, 0), 0);  // ID_OPEN1
+    HWND dlg = WaitOpenDialog();
+    return dlg && ConfirmOpenDialog(dlg, path);
+}
+
+HWND Target::WaitDialog(const char* caption, DWORD timeoutMs) {
+    HWND found = nullptr;
+    WaitUntil(
+        [&] {
+            for (HWND w : VisibleTopWindows(pid)) {
+                char buf[256] = {};
+                GetWindowTextA(w, buf, sizeof buf);
+                if (w != main && std::strcmp(buf, caption) == 0) {
+                    found = w;
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeoutMs);
+    return found;
+}
+
+std::vector<HWND> Target::OtherVisibleWindows() {
+    std::vector<HWND> others;
+    for (HWND w : VisibleTopWindows(pid)) {
+        if (w != main) others.push_back(w);
+    }
+    return others;
+}
+
+bool Target::OpenMenuAndChoose(WORD menuKey, WORD itemKey) {
+    MakeForeground();
+    Chord({VK_MENU, menuKey});
+    const bool popup = WaitUntil(
+        [&] {
+            for (HWND w : VisibleTopWindows(pid)) {
+                if (ClassOf(w) == "#32768") return true;
+            }
+            return false;
+        },
+        3000);
+    if (!popup) return false;
+    Tap(itemKey);
+    return true;
+}
+
+// ---- Clipboard ---------------------------------------------------------------------------
+
+namespace {
+bool OpenClipboardBounded(HWND owner) {
+    return WaitUntil([&] { return OpenClipboard(owner) != 0; }, 3000, 20);
+}
+}  // namespace
+
+bool ClipboardClear() {
+    if (!OpenClipboardBounded(nullptr)) return false;
+    EmptyClipboard();
+    CloseClipboard();
+    return true;
+}
+
+bool ClipboardPutText(const char* text) {
+    if (!OpenClipboardBounded(DriverWindow())) return false;
+    EmptyClipboard();
+    const size_t n = std::strlen(text) + 1;
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, n);
+    std::memcpy(GlobalLock(h), text, n);
+    GlobalUnlock(h);
+    const bool ok = SetClipboardData(CF_TEXT, h) != nullptr;
+    CloseClipboard();
+    return ok;
+}
+
+int ClipboardFormatCount() {
+    return CountClipboardFormats();
+}
+
+bool ClipboardHas(UINT format) {
+    return IsClipboardFormatAvailable(format) != 0;
+}
+
+DropBlock ReadDrop() {
+    DropBlock block;
+    if (!ClipboardHas(CF_HDROP) || !OpenClipboardBounded(DriverWindow())) return block;
+    HANDLE h = GetClipboardData(CF_HDROP);
+    if (h) {
+        block.present = true;
+        block.size = GlobalSize(h);
+        const auto* p = static_cast<const unsigned char*>(GlobalLock(h));
+        if (p) {
+            block.bytes.assign(p, p + block.size);
+            GlobalUnlock(h);
+        }
+        auto drop = static_cast<HDROP>(h);
+        const UINT n = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+        for (UINT i = 0; i < n && i < 10000; ++i) {
+            std::wstring name(DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
+            DragQueryFileW(drop, i, name.data(), static_cast<UINT>(name.size()));
+            name.resize(name.size() - 1);
+            block.files.push_back(name);
+        }
+    }
+    CloseClipboard();
+    return block;
+}
+
+std::vector<unsigned char> ExpectedDrop(const std::vector<std::wstring>& paths) {
+    std::vector<unsigned char> out = {20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0};
+    for (const std::wstring& p : paths) {
+        for (wchar_t ch : p) {
+            out.push_back(static_cast<unsigned char>(ch & 0xFF));
+            out.push_back(static_cast<unsigned char>((ch >> 8) & 0xFF));
+        }
+        out.push_back(0);
+        out.push_back(0);
+    }
+    out.insert(out.end(), 5, 0);
+    return out;
+}
+
+std::wstring Widen(const std::string& ascii) {
+    std::wstring out;
+    for (unsigned char c : ascii)
+        out += static_cast<wchar_t>(c);
+    return out;
+}
+
+// ---- Files -------------------------------------------------------------------------------
+
+bool WriteBytes(const std::string& path, const std::string& bytes) {
+    HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    const bool ok =
+        WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+        written == bytes.size();
+    CloseHandle(f);
+    return ok;
+}
+
+}  // namespace e2e

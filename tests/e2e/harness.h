@@ -1,0 +1,165 @@
+// Building blocks of the end-to-end driver: checks, bounded waits, real input, the program's
+// windows seen from outside, cross-process list and toolbar queries, and the clipboard.
+#pragma once
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+// ---- Reporting ---------------------------------------------------------------------------
+
+void BeginScenario(const std::string& name);
+// Prints "PASS <scenario>: <what>" or "FAIL <scenario>: <what> -- <detail>" and counts it.
+bool Check(bool ok, const std::string& what, const std::string& detail = "");
+std::string Format(const char* fmt, ...) __attribute__((format(gnu_printf, 1, 2)));
+std::string Quote(const std::string& bytes);  // printable form with \xNN escapes
+int PassedCount();
+int FailedCount();
+
+// ---- Waiting -----------------------------------------------------------------------------
+
+void Pump();
+// Polls cond until it holds or the time is up; pumps the driver's own messages meanwhile.
+bool WaitUntil(const std::function<bool()>& cond, DWORD timeoutMs = 5000, DWORD stepMs = 20);
+void Settle(DWORD ms);
+
+std::string Env(const char* name);
+
+// ---- Input -------------------------------------------------------------------------------
+
+// Presses the keys in order and releases them in reverse, in one SendInput call.
+void Chord(std::initializer_list<WORD> keys);
+void Tap(WORD vk);
+void TypeText(const std::wstring& text);
+void MouseMove(int x, int y);
+void Click(POINT p, bool withCtrl = false);
+void Drag(POINT from, POINT to);
+POINT Center(const RECT& r);
+
+// Runs a Linux command line through /bin/sh; returns its exit status, or -1 when it did not
+// finish in time.
+int Shell(const std::string& command, DWORD timeoutMs = 10000);
+
+// ---- Windows -----------------------------------------------------------------------------
+
+std::string ClassOf(HWND w);
+std::string TextOf(HWND w);  // WM_GETTEXT, bounded
+std::vector<HWND> VisibleTopWindows(DWORD pid);
+HWND WaitTopWindow(DWORD pid, const char* title, DWORD timeoutMs = 5000);
+HWND FindDescendant(HWND parent, const std::function<bool(HWND)>& match);
+RECT WindowRect(HWND w);
+RECT ClientRectOnScreen(HWND w);
+std::string RectText(const RECT& r);  // "x,y WxH"
+bool SameRect(const RECT& a, const RECT& b);
+// Counts the pixels of a screen rectangle that satisfy pred(r, g, b).
+int CountPixels(const RECT& r, const std::function<bool(int, int, int)>& pred);
+
+// A top-level window of the driver itself: owner for its clipboard work and a place outside
+// the program to move the keyboard focus to.
+HWND DriverWindow();
+
+// ---- Memory in the program's process (for messages that carry pointers) ------------------
+
+class Remote {
+  public:
+    Remote(HANDLE process, size_t size);
+    ~Remote();
+    Remote(const Remote&) = delete;
+    Remote& operator=(const Remote&) = delete;
+    char* At(size_t offset = 0) const { return static_cast<char*>(base_) + offset; }
+    bool Write(const void* data, size_t size, size_t offset = 0);
+    bool Read(void* data, size_t size, const void* remoteAddress) const;
+
+  private:
+    HANDLE process_;
+    void* base_;
+};
+
+// ---- The program under test --------------------------------------------------------------
+
+struct Row {
+    std::string name;
+    std::string location;
+    int image = -2;
+    bool selected = false;
+};
+
+class Target {
+  public:
+    Target() = default;
+    ~Target();
+    Target(const Target&) = delete;
+    Target& operator=(const Target&) = delete;
+
+    bool Start();  // starts the program and finds its main window, list and toolbar
+    bool Close();  // WM_CLOSE, then waits for the process to end (terminates it if not)
+    bool Exited(DWORD timeoutMs);
+    bool Responsive(DWORD timeoutMs = 5000);  // the GUI thread answers a sent message in time
+    bool Alive();
+    DWORD ExitCode();
+
+    int RowCount();
+    int SelectedCount();
+    Row GetRow(int i);
+    std::vector<Row> Rows();
+    std::string ColumnText(int col, int* width);
+    int ColumnCount();
+    RECT RowRect(int i);    // screen coordinates
+    POINT RowPoint(int i);  // a point on the row's Name cell
+    bool ButtonEnabled(int id);
+    RECT ButtonRect(int id);  // screen coordinates
+    bool MakeForeground();
+    HWND FocusWindow();
+
+    HWND WaitOpenDialog(DWORD timeoutMs = 5000);
+    HWND OpenDialogNameEdit(HWND dlg);
+    // Fills the name box by WM_SETTEXT and presses OK; waits until the dialog is gone and
+    // the program is back in a message loop.
+    bool ConfirmOpenDialog(HWND dlg, const std::string& path);
+    bool CancelOpenDialog(HWND dlg);
+    // File > Open by WM_COMMAND, then the dialog as above; returns false when any step failed.
+    bool OpenPlaylist(const std::string& path);
+    // A visible window of the program with this caption other than the main window.
+    HWND WaitDialog(const char* caption, DWORD timeoutMs = 5000);
+    std::vector<HWND> OtherVisibleWindows();
+    bool OpenMenuAndChoose(WORD menuKey, WORD itemKey);  // Alt+menuKey, then itemKey
+
+    HANDLE process = nullptr;
+    DWORD pid = 0;
+    DWORD tid = 0;
+    HWND main = nullptr;
+    HWND list = nullptr;
+    HWND toolbar = nullptr;
+    HWND statusbar = nullptr;
+};
+
+// ---- Clipboard ---------------------------------------------------------------------------
+
+bool ClipboardClear();
+bool ClipboardPutText(const char* text);
+int ClipboardFormatCount();
+bool ClipboardHas(UINT format);
+
+struct DropBlock {
+    bool present = false;
+    SIZE_T size = 0;
+    std::vector<unsigned char> bytes;
+    std::vector<std::wstring> files;  // as DragQueryFileW reports them
+};
+DropBlock ReadDrop();
+// The block a list of paths must give: the 20-byte header, each path's UTF-16 units and a zero
+// unit, then five zero bytes.
+std::vector<unsigned char> ExpectedDrop(const std::vector<std::wstring>& paths);
+std::wstring Widen(const std::string& ascii);  // byte i becomes unit i (ASCII texts only)
+
+// ---- Files -------------------------------------------------------------------------------
+
+bool WriteBytes(const std::string& path, const std::string& bytes);
+
+}  // namespace e2e

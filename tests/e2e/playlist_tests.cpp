@@ -1,0 +1,227 @@
+// The open command: playlists and the rows they give, the error box, cancelling.
+#include "scenarios.h"
+
+namespace e2e {
+
+bool WriteCommonFixtures() {
+    CreateDirectoryA("C:\\test", nullptr);
+    bool ok = true;
+    for (const char* name : {"a.mp3", "b.mp3", "B2.MP3", "song.txt"}) {
+        ok = WriteBytes(std::string("C:\\test\\") + name, "not really audio\r\n") && ok;
+    }
+    return ok;
+}
+
+namespace {
+
+std::string RowText(const Row& r) {
+    return Format("[%s | %s | %d]", Quote(r.name).c_str(), Quote(r.location).c_str(), r.image);
+}
+
+// Compares the listed rows with the expected ones, one check for the count and one per row.
+void CheckRows(Target& t, const std::string& what, const std::vector<Row>& expected) {
+    const std::vector<Row> rows = t.Rows();
+    std::string all;
+    for (const Row& r : rows)
+        all += RowText(r) + " ";
+    if (!Check(rows.size() == expected.size(),
+               Format("%s: %zu rows", what.c_str(), expected.size()), all)) {
+        return;
+    }
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Row& e = expected[i];
+        const Row& r = rows[i];
+        Check(r.name == e.name && r.location == e.location && r.image == e.image,
+              Format("%s: row %zu is %s", what.c_str(), i, RowText(e).c_str()), RowText(r));
+    }
+}
+
+// The error box of a playlist that cannot be opened: text, caption, icon and owner.
+void CheckOpenErrorBox(Target& t, const std::string& what) {
+    HWND box = t.WaitDialog("Error");
+    if (!Check(box != nullptr, what + ": a box captioned \"Error\" shows")) return;
+    HWND text = GetDlgItem(box, 0xFFFF);
+    Check(text && TextOf(text) == "Can't opened File!", what + ": it says \"Can't opened File!\"",
+          text ? Quote(TextOf(text)) : "no text control");
+    HWND icon = GetDlgItem(box, 0x440);
+    int red = 0;
+    WaitUntil(  // the box may not be painted yet
+        [&] {
+            red = icon && IsWindowVisible(icon)
+                      ? CountPixels(WindowRect(icon),
+                                    [](int r, int g, int b) { return r > 150 && g < 90 && b < 90; })
+                      : 0;
+            return red >= 30;
+        },
+        2000);
+    Check(red >= 30, what + ": with the (red) error icon", Format("%d red pixels", red));
+    Check(GetWindow(box, GW_OWNER) == t.main && !IsWindowEnabled(t.main),
+          what + ": owned by the main window, which is disabled meanwhile");
+    Check(t.RowCount() == 0, what + ": the list is empty");
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    Check(WaitUntil([&] { return !IsWindow(box); }) &&
+              WaitUntil([&] { return IsWindowEnabled(t.main) != 0; }),
+          what + ": OK closes it");
+}
+
+}  // namespace
+
+void PlaylistsScenario() {
+    BeginScenario("playlists");
+    // One program run for the whole table: the type cache lives as long as the window, so the
+    // image indices go on from one playlist to the next (mp3 1, exe 2, txt 3, MP3 4).
+    struct Case {
+        const char* file;
+        std::string bytes;
+        std::vector<Row> rows;
+    };
+    const Case cases[] = {
+        {"basic.m3u",
+         "#EXTM3U\r\n#EXTINF:215,Artist, Title\r\nC:\\test\\a.mp3\r\n"
+         "#EXTINF:10,Second\r\nC:\\test\\missing.mp3\r\n"
+         "#EXTINF:1,Note\r\nC:\\windows\\notepad.exe\r\n"
+         "#EXTINF:1,Rooted\r\n\\test\\b.mp3\r\n"
+         "#EXTINF:1,Rel\r\nnothere.mp3\r\n",
+         {{"Artist, Title", "C:\\test\\a.mp3", 1},
+          {"Second", "C:\\test\\missing.mp3", 0},
+          {"Note", "C:\\windows\\notepad.exe", 2},
+          {"Rooted", "C:\\test\\b.mp3", 1},
+          {"Rel", "C:nothere.mp3", 0}}},
+        // A last line of 3 characters is dropped, with or without its line end...
+        {"eof3.m3u", "C:\\test\\b.mp3\r\nabc\r\n", {{"", "C:\\test\\b.mp3", 1}}},
+        {"eof3cut.m3u", "C:\\test\\b.mp3\r\nabc", {{"", "C:\\test\\b.mp3", 1}}},
+        // ...but listed when any byte follows its line end; the empty last line is not.
+        {"eof3more.m3u",
+         "C:\\test\\b.mp3\r\nabc\r\n\r\n",
+         {{"", "C:\\test\\b.mp3", 1}, {"", "C:abc", 0}}},
+        {"eof4.m3u", "abcd", {{"", "C:abcd", 0}}},
+        {"bom.m3u",
+         "\xEF\xBB\xBF#EXTM3U\r\n#EXTINF:1,One\r\nC:\\test\\a.mp3\r\n",
+         {{"", "C:\xEF\xBB\xBF#EXTM3U", 0}, {"One", "C:\\test\\a.mp3", 1}}},
+        {"lf-comment.m3u", "#EXTM3U\n#EXTINF:1,x\nC:\\test\\a.mp3\n", {}},
+        {"lf-only.m3u",
+         "C:\\test\\a.mp3\nC:\\test\\b.mp3\n",
+         {{"", "C:\\test\\a.mp3\nC:\\test\\b.mp3\n", 0}}},
+        {"names.m3u",
+         "#EXTM3U x=1,y\r\n#EXTINF:215,Artist, Title\r\nC:\\test\\a.mp3\r\n"
+         "#A,x\r\n#B,y\r\nC:\\test\\song.txt\r\n#nocomma\r\nC:\\test\\b.mp3\r\n",
+         {{"yArtist, Title", "C:\\test\\a.mp3", 1},
+          {"xy", "C:\\test\\song.txt", 3},
+          {"", "C:\\test\\b.mp3", 1}}},
+        {"blank.m3u",
+         "#EXTINF:1,Blank\r\n\r\n#EXTINF:1,After\r\nC:\\test\\B2.MP3\r\nC:\\test\\song.txt\r\n",
+         {{"Blank", "C:", 0}, {"After", "C:\\test\\B2.MP3", 4}, {"", "C:\\test\\song.txt", 3}}},
+        {"header.m3u", "#EXTM3U\r\n", {}},
+        {"empty.m3u", "", {}},
+    };
+
+    Target t;
+    if (!t.Start()) return;
+    for (const Case& c : cases) {
+        const std::string path = std::string("C:\\test\\") + c.file;
+        if (!Check(WriteBytes(path, c.bytes), std::string("fixture ") + c.file)) continue;
+        if (!Check(t.OpenPlaylist(path), std::string(c.file) + ": opens through the dialog")) {
+            continue;
+        }
+        CheckRows(t, c.file, c.rows);
+    }
+    Check(!t.ButtonEnabled(kCopyButton), "Copy stays disabled while nothing is selected");
+    t.Close();
+}
+
+void OpenErrorsScenario() {
+    BeginScenario("open-errors");
+    const std::string good = "C:\\test\\one.m3u";
+    WriteBytes(good, "#EXTINF:1,One\r\nC:\\test\\a.mp3\r\n");
+    Target t;
+    if (!t.Start()) return;
+
+    // A name typed into the dialog for a file that does not exist; opened by the Open button.
+    if (Check(t.OpenPlaylist(good) && t.RowCount() == 1, "a playlist is listed first")) {
+        Click(Center(t.ButtonRect(kOpenButton)));
+        HWND dlg = t.WaitOpenDialog();
+        if (Check(dlg != nullptr, "the Open button shows the open dialog")) {
+            WaitUntil([&] {
+                HWND view = FindWindowExA(dlg, nullptr, "SHELLDLL_DefView", nullptr);
+                HWND items =
+                    view ? FindWindowExA(view, nullptr, "SysListView32", nullptr) : nullptr;
+                return items && SendMessageA(items, LVM_GETITEMCOUNT, 0, 0) > 0;
+            });
+            HWND edit = t.OpenDialogNameEdit(dlg);
+            const std::string typed = "C:\\test\\nosuch.m3u";
+            if (edit) {
+                Click(Center(WindowRect(edit)));
+                SendMessageA(edit, EM_SETSEL, 0, -1);  // the dialog may offer the last name
+                TypeText(Widen(typed));
+            }
+            const bool ok = edit && WaitUntil([&] { return TextOf(edit) == typed; }, 2000);
+            Check(ok, "the missing file's name is typed into the dialog",
+                  edit ? Quote(TextOf(edit)) : "no name box");
+            Tap(VK_RETURN);
+            Check(WaitUntil([&] { return !IsWindow(dlg); }), "Enter confirms the dialog");
+            CheckOpenErrorBox(t, "missing file");
+        }
+    }
+
+    // A playlist another program holds open for writing.
+    const std::string locked = "C:\\test\\locked.m3u";
+    WriteBytes(locked, "#EXTINF:1,Locked\r\nC:\\test\\b.mp3\r\n");
+    HANDLE writer = CreateFileA(locked.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    Check(writer != INVALID_HANDLE_VALUE, "the driver holds the playlist open for writing");
+    PostMessageA(t.main, WM_COMMAND, kOpenCommand, 0);
+    HWND dlg = t.WaitOpenDialog();
+    if (Check(dlg != nullptr, "File > Open shows the dialog")) {
+        HWND edit = t.OpenDialogNameEdit(dlg);
+        if (edit) SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(locked.c_str()));
+        PostMessageA(GetDlgItem(dlg, IDOK), BM_CLICK, 0, 0);
+        WaitUntil([&] { return !IsWindow(dlg); });
+        CheckOpenErrorBox(t, "file held open for writing");
+    }
+    if (writer != INVALID_HANDLE_VALUE) CloseHandle(writer);
+    Check(t.OpenPlaylist(locked) && t.RowCount() == 1,
+          "the same playlist opens once the writer has closed it", Format("%d rows", t.RowCount()));
+
+    // Cancel empties the list.
+    PostMessageA(t.main, WM_COMMAND, kOpenCommand, 0);
+    dlg = t.WaitOpenDialog();
+    Check(dlg && t.CancelOpenDialog(dlg) && t.RowCount() == 0, "Cancel leaves the list empty",
+          Format("%d rows", t.RowCount()));
+    t.Close();
+}
+
+void ScreenshotScenario() {
+    BeginScenario("screenshot");
+    const std::string out = Env("E2E_SHOT");
+    const std::string path = "C:\\test\\mix.m3u";
+    // The program first, while the shell still gets icon index 0 for it: the index the shell
+    // hands back for a document is passed on to the next new type.
+    WriteBytes(path,
+               "#EXTM3U\r\n"
+               "#EXTINF:0,Notepad\r\nC:\\windows\\notepad.exe\r\n"
+               "#EXTINF:215,Nightfall - Harbour Lights\r\nC:\\test\\a.mp3\r\n"
+               "#EXTINF:187,Nightfall - Second Wind\r\nC:\\test\\b.mp3\r\n"
+               "#EXTINF:0,Liner notes\r\nC:\\test\\song.txt\r\n"
+               "#EXTINF:240,Lost track\r\nC:\\Music\\lost track.mp3\r\n");
+    Target t;
+    if (!t.Start()) return;
+    if (!Check(t.OpenPlaylist(path) && t.RowCount() == 5, "a mixed playlist is listed")) return;
+    if (out.empty()) {
+        Check(true, "no screenshot asked for");
+        t.Close();
+        return;
+    }
+    t.MakeForeground();
+    Settle(300);
+    const RECT r = WindowRect(t.main);
+    const std::string full = (Env("PROBE_DIR").empty() ? "/tmp" : Env("PROBE_DIR")) + "/root.png";
+    const int status = Shell(Format("import -window root %s && /usr/bin/convert %s -crop "
+                                    "%ldx%ld+%ld+%ld +repage %s",
+                                    full.c_str(), full.c_str(), r.right - r.left, r.bottom - r.top,
+                                    r.left, r.top, out.c_str()),
+                             20000);
+    Check(status == 0, "screenshot of the window written to " + out, Format("status %d", status));
+    t.Close();
+}
+
+}  // namespace e2e
