@@ -216,7 +216,10 @@ void TMainForm::ToolButton1Click(sonvista::ui::TObject* /*Sender*/) {
     if (hadSelection) ListView1SelectItem(&ListView1, -1, false);
 
     if (!OpenDialog.Execute(Handle())) return;
-    const std::string path = OpenDialog.FileName;
+    LoadPlaylistFile(OpenDialog.FileName);
+}
+
+void TMainForm::LoadPlaylistFile(const std::string& path) {
     sonvista::win::PlaylistFile PlaylistFile = sonvista::win::PlaylistFile::Open(path);
     if (!PlaylistFile) {
         MessageBoxA(Handle(), "Can't opened File!", "Error", MB_OK | MB_ICONERROR);
@@ -226,7 +229,7 @@ void TMainForm::ToolButton1Click(sonvista::ui::TObject* /*Sender*/) {
     const sonvista::ui::TWaitCursor wait;
     const sonvista::ui::TListViewUpdate update(ListView1);
     ListView1Rows rows(ListView1, CurrentItem);
-    sonvista::LoadPlaylist(PlaylistFile, path, Playlist, ExtCache, rows, FileProbe, *TypeIcon);
+    sonvista::LoadPlaylist(PlaylistFile, path, Playlist, rows, *this);
 }
 
 void TMainForm::Open1Click(sonvista::ui::TObject* /*Sender*/) {
@@ -273,8 +276,15 @@ void TMainForm::ListView1KeyUp(sonvista::ui::TObject* /*Sender*/, WORD& Key) {
 
 void TMainForm::ToolButton3Click(sonvista::ui::TObject* /*Sender*/) {
     // The selected rows' locations in list order, each followed by a NUL byte.
+    // The walk stops at the last selected row instead of searching the rest of the list, and
+    // a list selected whole (Control+A) needs no search at all.
     std::size_t T = 0;
-    for (int item = ListView1.NextSelected(-1); item != -1; item = ListView1.NextSelected(item)) {
+    const int selected = ListView1.SelectedCount();
+    const bool all = selected == ListView1.Count();
+    int item = -1;
+    for (int left = selected; left > 0; --left) {
+        item = all ? item + 1 : ListView1.NextSelected(item);
+        if (item == -1) break;
         T = ListView1.ItemTextInto(item, 1, DropBuffer, T);
         if (DropBuffer.size() <= T) DropBuffer.resize(T + 1);
         DropBuffer[T++] = 0;

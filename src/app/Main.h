@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/commands.h"
@@ -17,7 +18,7 @@
 #include "ui/imglist.h"
 #include "ui/menus.h"
 
-class TMainForm : public sonvista::ui::TForm {
+class TMainForm : public sonvista::ui::TForm, private sonvista::EntryIcons {
   public:
     TMainForm();
     ~TMainForm() override;
@@ -47,9 +48,13 @@ class TMainForm : public sonvista::ui::TForm {
     void ListView1KeyUp(sonvista::ui::TObject* Sender, WORD& Key);
     void FormDestroy(sonvista::ui::TObject* Sender);
 
+    // Opens the playlist at `path` and lists its entries: what the open command does once the
+    // dialog has given it a path. Reports a file that cannot be opened.
+    void LoadPlaylistFile(const std::string& path);
+
     // Completes EntryLocation with the playlist's drive where it has none and returns its
     // image index in ImageList1 (0 for a missing file), caching a new type's icon.
-    int GetIconIndex();
+    int GetIconIndex() override;
 
   protected:
     LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;

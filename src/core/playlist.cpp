@@ -145,20 +145,36 @@ int TypeIconCache::GetIconIndex(std::string& location, const std::string& playli
     return slot;
 }
 
-void LoadPlaylist(ByteSource& source, const std::string& path, PlaylistState& state,
-                  TypeIconCache& cache, ListRows& rows, FileProbe& probe, TypeIcons& icons) {
+void LoadPlaylist(ByteSource& source, const std::string& path, PlaylistState& state, ListRows& rows,
+                  EntryIcons& icons) {
     state.PlaylistPath = path;
     state.EntryLocation.clear();
     state.EntryName.clear();
 
     auto emit = [&] {
         // The image index is asked for before the location is listed: it may gain a drive.
-        const int image = cache.GetIconIndex(state.EntryLocation, state.PlaylistPath, probe, icons);
+        const int image = icons.GetIconIndex();
         rows.AddRow(state.EntryName, image, state.EntryLocation);
         state.EntryLocation.clear();
         state.EntryName.clear();
     };
     Scanner(source, state).Run(emit);
+}
+
+void LoadPlaylist(ByteSource& source, const std::string& path, PlaylistState& state,
+                  TypeIconCache& cache, ListRows& rows, FileProbe& probe, TypeIcons& icons) {
+    struct Cached final : EntryIcons {
+        Cached(PlaylistState& s, TypeIconCache& c, FileProbe& p, TypeIcons& i)
+            : state(s), cache(c), probe(p), icons(i) {}
+        int GetIconIndex() override {
+            return cache.GetIconIndex(state.EntryLocation, state.PlaylistPath, probe, icons);
+        }
+        PlaylistState& state;
+        TypeIconCache& cache;
+        FileProbe& probe;
+        TypeIcons& icons;
+    } cached(state, cache, probe, icons);
+    LoadPlaylist(source, path, state, rows, cached);
 }
 
 }  // namespace sonvista

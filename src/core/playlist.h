@@ -81,11 +81,24 @@ struct PlaylistState {
     std::uint32_t BytesRead = 0;
 };
 
+// Gives the entry being emitted its image index. It works on the entry as the reader's state
+// holds it and may complete state.EntryLocation first (with a drive, say); the row then shows
+// the location as it was left.
+class EntryIcons {
+  public:
+    virtual ~EntryIcons() = default;
+    virtual int GetIconIndex() = 0;
+};
+
 // The reading half of the open command, for a playlist already opened as `source` from
 // `path`: empties the entry being assembled, reads to the end of the file, turns each completed
-// entry into a row (name, image index from the cache, location as the cache resolved it) and
-// closes `source`. An entry cut off by the end of the file is emitted only if its location has
-// more than 3 characters; otherwise its location and name stay in `state`.
+// entry into a row (name, image index, location) and closes `source`. An entry cut off by the
+// end of the file is emitted only if its location has more than 3 characters; otherwise its
+// location and name stay in `state`.
+void LoadPlaylist(ByteSource& source, const std::string& path, PlaylistState& state, ListRows& rows,
+                  EntryIcons& icons);
+
+// The same, with each entry's image index from `cache`.
 void LoadPlaylist(ByteSource& source, const std::string& path, PlaylistState& state,
                   TypeIconCache& cache, ListRows& rows, FileProbe& probe, TypeIcons& icons);
 

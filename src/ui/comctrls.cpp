@@ -155,10 +155,11 @@ void TListView::SetSubItemText(int item, int subItem, const char* text) {
 
 std::size_t TListView::ItemTextInto(int item, int subItem, std::vector<unsigned char>& buffer,
                                     std::size_t at) const {
-    constexpr std::size_t kMinRoom = 256;
+    // The room offered starts small whatever the buffer holds: the list may set aside as much
+    // as it is offered for every read.
+    constexpr std::size_t kStartRoom = 1024;
     constexpr std::size_t kMaxRoom = std::size_t{1} << 30;
-    std::size_t room = buffer.size() > at + kMinRoom ? buffer.size() - at - 1 : kMinRoom;
-    if (room > kMaxRoom) room = kMaxRoom;
+    std::size_t room = kStartRoom;
     for (;;) {
         if (buffer.size() < at + room + 1) buffer.resize(at + room + 1);
         // A zero just past the room, so a text cut short at the room's end still ends there.

@@ -1,0 +1,258 @@
+// Opening and copying through the real main window, beside the floor no build can go under,
+// measured in the same process: bare list-view insertion with redraw suspended plus one
+// GetFileAttributesExA per entry for the load, and a bare SetClipboardData of a block of the
+// same size for the copy. Run by bench/run under wine64; the files named by the playlists are
+// made by that script (C:\bench\files\dNNNN\NNNNNNN.ext).
+#include <windows.h>
+#include <commctrl.h>
+#include <psapi.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/About.h"
+#include "app/Author.h"
+#include "app/Main.h"
+#include "bench_util.h"
+#include "ui/application.h"
+
+namespace {
+
+using sonvista::bench::Figures;
+using sonvista::bench::Time;
+
+const char* const kTypes[] = {"mp3", "ogg", "flac", "wav", "m4a"};
+
+struct Entry {
+    std::string name, location;
+};
+
+std::vector<Entry> MakeEntries(std::size_t n) {
+    std::vector<Entry> entries(n);
+    char buf[128];
+    for (std::size_t i = 0; i < n; ++i) {
+        std::snprintf(buf, sizeof buf, "Artist %05zu - Title of track %07zu", i % 1000, i);
+        entries[i].name = buf;
+        std::snprintf(buf, sizeof buf, "C:\\bench\\files\\d%04zu\\%07zu.%s", i / 1000, i,
+                      kTypes[i % 5]);
+        entries[i].location = buf;
+    }
+    return entries;
+}
+
+std::string WritePlaylist(const std::vector<Entry>& entries) {
+    const std::string path = "C:\\bench\\list-" + std::to_string(entries.size()) + ".m3u";
+    std::ofstream out(path, std::ios::binary);
+    out << "#EXTM3U\r\n";
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        out << "#EXTINF:" << 180 + i % 240 << ',' << entries[i].name << "\r\n"
+            << entries[i].location << "\r\n";
+    return path;
+}
+
+void Pump() {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
+// A plain window holding a plain report list: what any program listing these rows must pay.
+class Floor {
+  public:
+    Floor() {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.lpszClassName = "SonvistaBenchFloor";
+        RegisterClassA(&wc);
+        frame_ = CreateWindowExA(0, wc.lpszClassName, "floor", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                 260, 200, 605, 427, nullptr, nullptr, wc.hInstance, nullptr);
+        list_ = CreateWindowExA(WS_EX_CLIENTEDGE, WC_LISTVIEWA, "",
+                                WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SHAREIMAGELISTS, 9, 48,
+                                575, 297, frame_, nullptr, wc.hInstance, nullptr);
+        LVCOLUMNA column{};
+        column.mask = LVCF_TEXT | LVCF_WIDTH;
+        column.cx = 200;
+        column.pszText = const_cast<char*>("Name");
+        SendMessageA(list_, LVM_INSERTCOLUMNA, 0, reinterpret_cast<LPARAM>(&column));
+        column.cx = 365;
+        column.pszText = const_cast<char*>("Location");
+        SendMessageA(list_, LVM_INSERTCOLUMNA, 1, reinterpret_cast<LPARAM>(&column));
+    }
+    ~Floor() { DestroyWindow(frame_); }
+
+    void Load(const std::vector<Entry>& entries) {
+        SendMessageA(list_, WM_SETREDRAW, FALSE, 0);
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        int found = 0;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            found += GetFileAttributesExA(entries[i].location.c_str(), GetFileExInfoStandard,
+                                          &data) != 0;
+            LVITEMA item{};
+            item.mask = LVIF_TEXT | LVIF_IMAGE;
+            item.iItem = static_cast<int>(i);
+            item.pszText = const_cast<char*>(entries[i].name.c_str());
+            const auto row = static_cast<WPARAM>(
+                SendMessageA(list_, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
+            LVITEMA sub{};
+            sub.iSubItem = 1;
+            sub.pszText = const_cast<char*>(entries[i].location.c_str());
+            SendMessageA(list_, LVM_SETITEMTEXTA, row, reinterpret_cast<LPARAM>(&sub));
+        }
+        SendMessageA(list_, WM_SETREDRAW, TRUE, 0);
+        InvalidateRect(list_, nullptr, TRUE);
+        if (found != static_cast<int>(entries.size()))
+            std::printf("  !! floor found %d of %zu files\n", found, entries.size());
+    }
+    void Clear() { SendMessageA(list_, LVM_DELETEALLITEMS, 0, 0); }
+
+  private:
+    HWND frame_ = nullptr;
+    HWND list_ = nullptr;
+};
+
+// The bare clipboard: a block of `size` bytes placed as CF_HDROP.
+void BareClipboard(std::size_t size, HWND owner) {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDESHARE, size);
+    if (OpenClipboard(owner)) {
+        EmptyClipboard();
+        SetClipboardData(CF_HDROP, block);
+        CloseClipboard();
+    } else {
+        GlobalFree(block);
+    }
+}
+
+double PrivateMB() {
+    PROCESS_MEMORY_COUNTERS_EX pmc{};
+    GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&pmc),
+                         sizeof pmc);
+    return static_cast<double>(pmc.PagefileUsage) / 1e6;
+}
+double PeakMB() {
+    PROCESS_MEMORY_COUNTERS pmc{};
+    GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc);
+    return static_cast<double>(pmc.PeakPagefileUsage) / 1e6;
+}
+
+void Line(const char* what, const Figures& f, std::size_t n) {
+    std::printf("  %-30s median %9.1f ms  (min %9.1f, max %9.1f)  %6.2f us/entry\n", what,
+                f.median * 1e3, f.min * 1e3, f.max * 1e3, f.median * 1e6 / static_cast<double>(n));
+}
+
+void SelectFirst(TMainForm& form, int n) {
+    HWND list = form.ListView1.Handle();
+    SendMessageA(list, WM_SETREDRAW, FALSE, 0);
+    LVITEMA state{};
+    state.stateMask = LVIS_SELECTED;
+    state.state = 0;
+    SendMessageA(list, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&state));
+    state.state = LVIS_SELECTED;
+    for (int i = 0; i < n; ++i)
+        SendMessageA(list, LVM_SETITEMSTATE, static_cast<WPARAM>(i),
+                     reinterpret_cast<LPARAM>(&state));
+    SendMessageA(list, WM_SETREDRAW, TRUE, 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using sonvista::ui::Application;
+    std::vector<std::size_t> sizes;
+    for (int i = 1; i < argc; ++i)
+        sizes.push_back(std::strtoull(argv[i], nullptr, 10));
+    if (sizes.empty()) sizes = {10'000, 100'000, 1'000'000};
+
+    Application.Initialize();
+    Application.CreateForm(MainForm);
+    Application.CreateForm(Form1);
+    Application.CreateForm(Form2);
+    MainForm->Show();
+    Floor floor;
+    Pump();
+
+    std::printf("Opening playlists through the real main window (every file present, 5 types)\n");
+    double time100k = 0, time1m = 0;
+    for (const std::size_t n : sizes) {
+        const std::vector<Entry> entries = MakeEntries(n);
+        const std::string path = WritePlaylist(entries);
+        const int runs = n >= 1'000'000 ? 3 : 5;
+        std::vector<double> real, bare;
+        const double before = PrivateMB();
+        double loadedMB = before, floorMB = 0;
+        for (int r = 0; r < runs; ++r) {
+            MainForm->ListView1.Clear();
+            Pump();
+            real.push_back(Time(1, [&] { MainForm->LoadPlaylistFile(path); }).median);
+            if (MainForm->ListView1.Count() != static_cast<int>(n))
+                std::printf("  !! %d rows listed, expected %zu\n", MainForm->ListView1.Count(), n);
+            if (r == 0) loadedMB = PrivateMB();
+            Pump();
+            floor.Clear();
+            const double floorBefore = PrivateMB();
+            bare.push_back(Time(1, [&] { floor.Load(entries); }).median);
+            if (r == 0) floorMB = PrivateMB() - floorBefore;
+            floor.Clear();
+            Pump();
+        }
+        auto figures = [](std::vector<double> t) {
+            std::sort(t.begin(), t.end());
+            return Figures{t[t.size() / 2], t.front(), t.back()};
+        };
+        const Figures f = figures(real), b = figures(bare);
+        std::printf("%zu entries (%d runs)\n", n, runs);
+        Line("open (ToolButton1Click path)", f, n);
+        Line("floor (insert + attributes)", b, n);
+        std::printf("  ratio open/floor %.2f   target <= 1.20\n", f.median / b.median);
+        std::printf(
+            "  memory: %.0f MB private before, %.0f MB with the list loaded "
+            "(%.0f bytes per row; the bare list took %.0f), peak %.0f MB\n",
+            before, loadedMB, (loadedMB - before) * 1e6 / static_cast<double>(n),
+            floorMB * 1e6 / static_cast<double>(n), PeakMB());
+        if (n == 100'000) time100k = f.median;
+        if (n == 1'000'000) time1m = f.median;
+    }
+    if (time100k > 0 && time1m > 0)
+        std::printf("1M / 100k open time: %.2f   target <= 12\n", time1m / time100k);
+
+    // Copying: the largest playlist loaded above is still in the list.
+    std::printf("\nCopying selected rows (gather + block + clipboard)\n");
+    const int rows = MainForm->ListView1.Count();
+    for (const int n : {1'000, 100'000}) {
+        if (n > rows) continue;
+        SelectFirst(*MainForm, n);
+        const std::vector<Entry> entries = MakeEntries(static_cast<std::size_t>(n));
+        std::size_t staged = 0;
+        for (const Entry& e : entries)
+            staged += e.location.size() + 1;
+        const Figures copy = Time(7, [&] { MainForm->ToolButton3Click(MainForm); });
+        const Figures bareCopy =
+            Time(7, [&] { BareClipboard(2 * staged + 25, MainForm->Handle()); });
+        std::printf("%d rows, block %zu bytes\n", n, 2 * staged + 25);
+        Line("copy (ToolButton3Click)", copy, static_cast<std::size_t>(n));
+        Line("floor (SetClipboardData)", bareCopy, static_cast<std::size_t>(n));
+        std::printf("  ratio copy/floor %.2f   target <= 1.50\n", copy.median / bareCopy.median);
+        // Where the copy's own time goes: walking the selection, and reading the locations.
+        std::vector<unsigned char> buffer;
+        const Figures walk = Time(5, [&] {
+            for (int i = MainForm->ListView1.NextSelected(-1); i != -1;
+                 i = MainForm->ListView1.NextSelected(i)) {
+            }
+        });
+        const Figures read = Time(5, [&] {
+            std::size_t at = 0;
+            for (int i = 0; i < n; ++i)
+                at = MainForm->ListView1.ItemTextInto(i, 1, buffer, at);
+        });
+        Line("  walk the whole list's selection", walk, static_cast<std::size_t>(n));
+        Line("  read the locations", read, static_cast<std::size_t>(n));
+    }
+    std::printf("\npeak private memory of the run: %.0f MB\n", PeakMB());
+    MainForm->Hide();
+    return 0;
+}
