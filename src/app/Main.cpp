@@ -69,6 +69,10 @@ class ListView1Rows final : public sonvista::ListRows {
         name_.assign(name);
         location_.assign(location);
         currentItem_ = list_.AddItem(name_.c_str(), imageIndex);
+        // The list refuses rows only when memory runs out; the load stops with that message
+        // rather than going on with rows missing.
+        if (currentItem_ < 0)
+            throw sonvista::ui::Exception("Not enough memory to list more entries");
         list_.SetSubItemText(currentItem_, 1, location_.c_str());
     }
 

@@ -42,13 +42,22 @@ class Scanner {
                     }
                     break;
                 case At::CommentHead: {
-                    std::size_t i = 0;
-                    while (i < avail && begin[i] != kCR && begin[i] != kComma)
-                        ++i;
-                    pos_ += i;
-                    if (i < avail) {
-                        at = begin[i] == kCR ? At::CommentEnd : At::CommentName;
-                        ++pos_;
+                    // Up to the first comma the bytes are dropped; after it they are name text
+                    // up to the CR. A comma after the CR belongs to another line.
+                    const auto* cr =
+                        static_cast<const unsigned char*>(std::memchr(begin, kCR, avail));
+                    const std::size_t line = cr ? static_cast<std::size_t>(cr - begin) : avail;
+                    const auto* comma =
+                        static_cast<const unsigned char*>(std::memchr(begin, kComma, line));
+                    if (comma) {
+                        const auto skip = static_cast<std::size_t>(comma - begin) + 1;
+                        state_.EntryName.append(reinterpret_cast<const char*>(comma + 1),
+                                                line - skip);
+                        pos_ += cr ? line + 1 : line;
+                        at = cr ? At::CommentEnd : At::CommentName;
+                    } else {
+                        pos_ += cr ? line + 1 : line;
+                        at = cr ? At::CommentEnd : At::CommentHead;
                     }
                     break;
                 }
@@ -60,7 +69,14 @@ class Scanner {
                     at = At::LineStart;
                     break;
                 case At::Location:
-                    at = TakeLine(begin, avail, state_.EntryLocation) ? At::LocationEnd : at;
+                    if (!TakeLine(begin, avail, state_.EntryLocation)) break;
+                    at = At::LocationEnd;
+                    // The common case, CR LF and the next line's first byte in this block,
+                    // is finished here rather than a byte per turn.
+                    if (end_ - pos_ < 2) break;
+                    if (block_[pos_] == kLF) ++pos_;
+                    emit();
+                    at = At::LineStart;
                     break;
                 case At::LocationEnd:
                     if (*begin == kLF) {
