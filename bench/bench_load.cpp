@@ -163,6 +163,7 @@ void SelectFirst(TMainForm& form, int n) {
 
 int main(int argc, char** argv) {
     using sonvista::ui::Application;
+    std::setvbuf(stdout, nullptr, _IONBF, 0);  // figures as they come, through Wine's pipe
     std::vector<std::size_t> sizes;
     for (int i = 1; i < argc; ++i)
         sizes.push_back(std::strtoull(argv[i], nullptr, 10));
