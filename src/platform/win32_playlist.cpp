@@ -12,8 +12,12 @@ namespace sonvista::win {
 // ---- The playlist file -------------------------------------------------------------------
 
 PlaylistFile PlaylistFile::Open(const std::string& path) {
-    return PlaylistFile(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    OwnedFile file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
+    // Names such as aux.m3u or com1.m3u open a device, not a file; a read from a serial port
+    // waits for input that never comes. Only a file on disk is a playlist.
+    if (file && GetFileType(file.get()) != FILE_TYPE_DISK) file.reset();
+    return PlaylistFile(file.release());
 }
 
 std::size_t PlaylistFile::Read(unsigned char* buffer, std::size_t size) {

@@ -18,7 +18,7 @@ namespace sonvista::win {
 // for writing cannot be opened). Reads in blocks; a failed read counts as the end of the file.
 class PlaylistFile final : public ByteSource {
   public:
-    // Empty (operator bool false) when CreateFileA fails.
+    // Empty (operator bool false) when CreateFileA fails, or opens a device rather than a file.
     static PlaylistFile Open(const std::string& path);
 
     explicit operator bool() const noexcept { return static_cast<bool>(file_); }

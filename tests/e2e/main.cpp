@@ -29,6 +29,14 @@ const Scenario kScenarios[] = {
     {"busy-clipboard", e2e::BusyClipboardScenario},
     {"open-while-selected", e2e::OpenWhileSelectedScenario},
     {"cyrillic", e2e::CyrillicScenario},
+    {"odd-playlists", e2e::OddPlaylistsScenario},
+    {"bytes-and-paths", e2e::BytesAndPathsScenario},
+    {"device-names", e2e::DeviceNamesScenario},
+    {"long-locations", e2e::LongLocationsScenario},
+    {"many-types", e2e::ManyTypesScenario},
+    {"huge-selection", e2e::HugeSelectionScenario},
+    {"huge-line", e2e::HugeLineScenario},
+    {"folder-typed", e2e::FolderTypedScenario},
 };
 
 void WriteResult(int code) {

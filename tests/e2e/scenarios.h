@@ -30,5 +30,14 @@ void LargeCopyScenario();
 void BusyClipboardScenario();
 void OpenWhileSelectedScenario();
 void CyrillicScenario();
+// Hostile input
+void OddPlaylistsScenario();
+void BytesAndPathsScenario();
+void DeviceNamesScenario();
+void LongLocationsScenario();
+void ManyTypesScenario();
+void HugeSelectionScenario();
+void HugeLineScenario();
+void FolderTypedScenario();
 
 }  // namespace e2e

@@ -69,5 +69,11 @@ TEST(PlaylistFile, MissingFileCannotBeOpened) {
     EXPECT_FALSE(PlaylistFile::Open(folder / "nope\\list.m3u"));
 }
 
+TEST(PlaylistFile, DeviceNamesAreNotPlaylists) {
+    TempFolder folder("devices");
+    for (const char* name : {"nul.m3u", "con.m3u", "NUL"})
+        EXPECT_FALSE(PlaylistFile::Open(folder / name)) << name;
+}
+
 }  // namespace
 }  // namespace sonvista::win

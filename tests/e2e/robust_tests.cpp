@@ -1,0 +1,832 @@
+// Input no one would write by hand and more than anyone would select: long lines, lone CRs,
+// NUL bytes, random and binary files, wildcards, paths around MAX_PATH, 150 file types, a
+// 100 MB line, a folder typed into the open dialog and a 20,000-row copy. Every case must end
+// in the rows (or the file list) that the reading and copying rules give, or in the error box;
+// never in a crash, a hang or a cut-off text.
+#include "scenarios.h"
+
+#include <shellapi.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+
+namespace e2e {
+
+namespace {
+
+const std::string kDir = "C:\\test\\robust";
+
+// ---- Reading the list back -----------------------------------------------------------------
+
+// Reads whole cells of the list, however long, through one block of the program's memory.
+class CellReader {
+  public:
+    CellReader(Target& t, size_t room)
+        : t_(t), room_(room), mem_(t.process, sizeof(LVITEMA) + room + 1) {}
+
+    // The text of a cell (column 0 is the name, 1 the location); "<no answer>" when the program
+    // did not answer in time.
+    std::string Text(int item, int column) {
+        LVITEMA cell{};
+        cell.iSubItem = column;
+        cell.pszText = mem_.At(sizeof cell);
+        cell.cchTextMax = static_cast<int>(room_ + 1);
+        mem_.Write(&cell, sizeof cell);
+        DWORD_PTR length = 0;
+        if (!SendMessageTimeoutA(t_.list, LVM_GETITEMTEXTA, static_cast<WPARAM>(item),
+                                 reinterpret_cast<LPARAM>(mem_.At()), SMTO_NORMAL, 30000,
+                                 &length)) {
+            return "<no answer>";
+        }
+        mem_.Read(&cell, sizeof cell, mem_.At());
+        std::string text(std::min<size_t>(length, room_), '\0');
+        mem_.Read(text.data(), text.size(), cell.pszText);
+        return text;
+    }
+
+    int Image(int item) {
+        LVITEMA it{};
+        it.mask = LVIF_IMAGE;
+        it.iItem = item;
+        it.iImage = -2;
+        mem_.Write(&it, sizeof it);
+        DWORD_PTR ok = 0;
+        if (!SendMessageTimeoutA(t_.list, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(mem_.At()),
+                                 SMTO_NORMAL, 5000, &ok) ||
+            !ok) {
+            return -2;
+        }
+        mem_.Read(&it, sizeof it, mem_.At());
+        return it.iImage;
+    }
+
+    Row Get(int item) {
+        Row r;
+        r.name = Text(item, 0);
+        r.location = Text(item, 1);
+        r.image = Image(item);
+        return r;
+    }
+
+  private:
+    Target& t_;
+    size_t room_;
+    Remote mem_;
+};
+
+// A text for a failure message: short ones whole, long ones by length, head and tail.
+std::string Brief(const std::string& s) {
+    if (s.size() <= 80) return Quote(s);
+    return Format("%zu bytes %s...%s", s.size(), Quote(s.substr(0, 40)).c_str(),
+                  Quote(s.substr(s.size() - 20)).c_str());
+}
+
+std::string RowText(const Row& r) {
+    return Format("[%s | %s | %d]", Brief(r.name).c_str(), Brief(r.location).c_str(), r.image);
+}
+
+bool SameRow(const Row& a, const Row& b) {
+    return a.name == b.name && a.location == b.location && a.image == b.image;
+}
+
+// One check for the number of rows and one for their contents, naming the first wrong row.
+void CheckRows(Target& t, const std::string& what, const std::vector<Row>& want,
+               size_t room = 4096) {
+    const int count = t.RowCount();
+    if (!Check(count == static_cast<int>(want.size()),
+               Format("%s: %zu rows", what.c_str(), want.size()), Format("%d rows", count))) {
+        return;
+    }
+    if (want.empty()) return;
+    CellReader cells(t, room);
+    for (size_t i = 0; i < want.size(); ++i) {
+        const Row got = cells.Get(static_cast<int>(i));
+        if (!SameRow(got, want[i])) {
+            Check(false, what + ": every row's name, location and image",
+                  Format("row %zu is %s, expected %s", i, RowText(got).c_str(),
+                         RowText(want[i]).c_str()));
+            return;
+        }
+    }
+    Check(true, what + ": every row's name, location and image");
+}
+
+// ---- What the rules say a playlist lists ---------------------------------------------------
+
+struct Entry {
+    std::string name;
+    std::string location;
+};
+
+// The reading rules, byte by byte: a line starting with '#' adds what follows its first comma
+// to the next entry's name; any other line is a location. A CR ends a line and one LF right
+// after it is skipped. The entry cut off by the end of the file counts only if its location
+// has more than 3 characters.
+std::vector<Entry> ScanPlaylist(const std::string& bytes) {
+    std::vector<Entry> out;
+    if (bytes.empty()) return out;
+    Entry entry;
+    size_t pos = 0;
+    char c = bytes[0];
+    // False at the end of the file, after the entry in progress was flushed.
+    auto advance = [&] {
+        if (++pos < bytes.size()) {
+            c = bytes[pos];
+            return true;
+        }
+        if (entry.location.size() > 3) out.push_back(entry);
+        return false;
+    };
+    auto skipLineEnd = [&] { return advance() && (c != '\n' || advance()); };
+    for (;;) {
+        while (c == '#') {
+            bool inName = false;
+            while (c != '\r') {
+                if (!advance()) return out;
+                if (c == '\r') inName = false;
+                if (inName) entry.name += c;
+                if (c == ',') inName = true;
+            }
+            if (!skipLineEnd()) return out;
+        }
+        while (c != '\r') {
+            entry.location += c;
+            if (!advance()) return out;
+        }
+        if (!skipLineEnd()) return out;
+        out.push_back(entry);
+        entry = Entry();
+    }
+}
+
+// A playlist whose telling splits each land on a 64 KiB border, where the reader takes up its
+// next block of the file: inside a location's CR LF and a comment's CR LF, before a comment's
+// comma and right after it, before a '#', between two CRs, and the end of the file right after
+// a location's CR.
+std::string BlockBorders() {
+    const size_t kBlock = 64 * 1024;
+    std::string bytes;
+    size_t border = kBlock;
+    // A filler location line, then `text`, whose first `before` bytes end at the next border.
+    auto across = [&](const std::string& text, size_t before) {
+        const std::string head = "C:\\fill";
+        bytes += head + std::string(border - before - bytes.size() - head.size() - 2, 'f') + "\r\n";
+        bytes += text;
+        border += kBlock;
+    };
+    across("C:\\test\\a.mp3\r\n", 14);
+    across("#EXTINF:1,Two\r\nC:\\test\\b.mp3\r\n", 14);
+    across("#EXTINF:1,Three\r\nC:\\test\\a.mp3\r\n", 9);
+    across("#EXTINF:1,Four\r\nC:\\test\\b.mp3\r\n", 10);
+    across("#EXTINF:1,Five\r\nC:\\test\\a.mp3\r\n", 0);
+    across("C:\\test\\a.mp3\r\rC:\\test\\b.mp3\r\n", 14);
+    across("C:\\test\\song.txt\r", 17);
+    return bytes;
+}
+
+// The existence test: a directory search with the location as its pattern (the system reads
+// it up to its first NUL) finds a first match that is a file written in 1980..2107.
+bool SearchFindsFile(const std::string& location) {
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(location.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    FindClose(search);
+    FILETIME local;
+    SYSTEMTIME st;
+    return (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+           FileTimeToLocalFileTime(&found.ftLastWriteTime, &local) &&
+           FileTimeToSystemTime(&local, &st) && st.wYear >= 1980 && st.wYear <= 2107;
+}
+
+// The rows one program run must show, playlist after playlist: the type cache lives as long
+// as the window, so it is kept here across loads too. Relative locations are resolved against
+// the driver's current directory, which must be the program's (the open dialog makes it the
+// playlist's folder).
+class Expectation {
+  public:
+    std::vector<Row> Load(const std::string& playlistPath, const std::string& bytes) {
+        std::vector<Row> rows;
+        for (Entry& e : ScanPlaylist(bytes)) {
+            const size_t dot = e.location.rfind('.');
+            const std::string type =
+                dot == std::string::npos ? e.location : e.location.substr(dot + 1);
+            if (e.location.size() < 2 || e.location[1] != ':') {
+                e.location.insert(0, playlistPath, 0, 2);
+            }
+            int image = 0;
+            if (SearchFindsFile(e.location)) {
+                auto slot = std::find(types_.begin(), types_.end(), type);
+                if (slot == types_.end()) slot = types_.insert(types_.end(), type);
+                image = static_cast<int>(slot - types_.begin()) + 1;
+            }
+            // The list holds its texts up to their first NUL.
+            Row r;
+            r.name = e.name.c_str();
+            r.location = e.location.c_str();
+            r.image = image;
+            rows.push_back(r);
+        }
+        return rows;
+    }
+
+  private:
+    std::vector<std::string> types_;
+};
+
+// ---- Files and clipboard -------------------------------------------------------------------
+
+// Paths past MAX_PATH need the wide functions and the \\?\ prefix.
+std::wstring LongPath(const std::string& path) {
+    return L"\\\\?\\" + Widen(path);
+}
+
+bool MakeDirectory(const std::string& path) {
+    return CreateDirectoryW(LongPath(path).c_str(), nullptr) ||
+           GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+bool MakeFile(const std::string& path) {
+    HANDLE f = CreateFileW(LongPath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    const bool ok = WriteFile(f, "data\r\n", 6, &written, nullptr) && written == 6;
+    CloseHandle(f);
+    return ok;
+}
+
+// Sets a file's last-write time to 1 June of `year`, noon, and reads it back.
+bool SetWriteYear(const std::string& path, int year) {
+    SYSTEMTIME st{};
+    st.wYear = static_cast<WORD>(year);
+    st.wMonth = 6;
+    st.wDay = 1;
+    st.wHour = 12;
+    FILETIME ft{};
+    HANDLE f = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES | FILE_READ_ATTRIBUTES, 0, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return false;
+    FILETIME back{};
+    const bool ok = SystemTimeToFileTime(&st, &ft) && SetFileTime(f, nullptr, nullptr, &ft) &&
+                    GetFileTime(f, nullptr, nullptr, &back) && CompareFileTime(&ft, &back) == 0;
+    CloseHandle(f);
+    return ok;
+}
+
+// The file list on the clipboard, read once: its bytes, the number of files DragQueryFileW
+// counts, and its first and last file.
+struct Drop {
+    std::vector<unsigned char> bytes;
+    UINT files = 0;
+    std::wstring first;
+    std::wstring last;
+};
+
+std::wstring DroppedFile(HDROP drop, UINT i) {
+    std::wstring name(DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
+    DragQueryFileW(drop, i, name.data(), static_cast<UINT>(name.size()));
+    name.resize(name.size() - 1);
+    return name;
+}
+
+Drop ReadWholeDrop() {
+    Drop d;
+    if (!WaitUntil([] { return OpenClipboard(DriverWindow()) != 0; }, 3000)) return d;
+    HANDLE h = GetClipboardData(CF_HDROP);
+    if (h) {
+        const SIZE_T size = GlobalSize(h);
+        if (const auto* p = static_cast<const unsigned char*>(GlobalLock(h))) {
+            d.bytes.assign(p, p + size);
+            GlobalUnlock(h);
+        }
+        auto drop = static_cast<HDROP>(h);
+        d.files = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+        if (d.files > 0) {
+            d.first = DroppedFile(drop, 0);
+            d.last = DroppedFile(drop, d.files - 1);
+        }
+    }
+    CloseClipboard();
+    return d;
+}
+
+std::string FirstDifference(const std::vector<unsigned char>& got,
+                            const std::vector<unsigned char>& want) {
+    size_t i = 0;
+    while (i < got.size() && i < want.size() && got[i] == want[i])
+        ++i;
+    return Format("%zu bytes, expected %zu; first difference at offset %zu", got.size(),
+                  want.size(), i);
+}
+
+// Control+A, then Control+C in the list; the file list must hold every row's location in
+// list order, and both keys must be done within `limitMs` each.
+void CheckSelectAllAndCopy(Target& t, const std::string& what,
+                           const std::vector<std::wstring>& paths, DWORD limitMs) {
+    const int rows = static_cast<int>(paths.size());
+    Click(t.RowPoint(0));
+    ULONGLONG start = GetTickCount64();
+    Chord({VK_CONTROL, 'A'});
+    const bool all = WaitUntil([&] { return t.SelectedCount() == rows; }, limitMs);
+    std::printf("     %s: Control+A took %llu ms\n", what.c_str(), GetTickCount64() - start);
+    Check(all && t.ButtonEnabled(kCopyButton),
+          Format("%s: Control+A selects all %d rows and enables Copy", what.c_str(), rows),
+          Format("%d selected", t.SelectedCount()));
+
+    ClipboardClear();
+    start = GetTickCount64();
+    Chord({VK_CONTROL, 'C'});
+    const bool arrived = WaitUntil([] { return ClipboardHas(CF_HDROP); }, limitMs);
+    std::printf("     %s: Control+C took %llu ms\n", what.c_str(), GetTickCount64() - start);
+    if (!Check(arrived, what + ": Control+C places a file list")) return;
+    const Drop drop = ReadWholeDrop();
+    const std::vector<unsigned char> want = ExpectedDrop(paths);
+    size_t staged = 0;
+    for (const std::wstring& p : paths)
+        staged += p.size() + 1;
+    Check(drop.bytes.size() == 2 * staged + 25,
+          Format("%s: the block is 2T+25 = %zu bytes", what.c_str(), 2 * staged + 25),
+          Format("%zu", drop.bytes.size()));
+    Check(drop.bytes == want, what + ": header, every location in list order, five zero bytes",
+          FirstDifference(drop.bytes, want));
+    Check(
+        drop.files == paths.size() && drop.first == paths.front() && drop.last == paths.back(),
+        Format("%s: DragQueryFileW counts %d files, first and last as listed", what.c_str(), rows),
+        Format("%u files", drop.files));
+    Check(t.Responsive(), what + ": the program still answers");
+}
+
+}  // namespace
+
+// ---- Scenarios -----------------------------------------------------------------------------
+
+void OddPlaylistsScenario() {
+    BeginScenario("odd-playlists");
+    const std::string wild = kDir + "\\wild";
+    bool made = MakeDirectory(kDir) && MakeDirectory(wild) && MakeDirectory(wild + "\\dir.x");
+    for (const char* f : {"a.mp3", "b.mp3", "file.y"})
+        made = MakeFile(wild + "\\" + f) && made;
+    Check(made, "fixtures in " + wild);
+    // Files written outside the years an MS-DOS date can hold.
+    const std::string dates = kDir + "\\dates";
+    made = MakeDirectory(dates) && MakeFile(dates + "\\new.z");
+    for (const auto& [name, year] : {std::pair{"old.z", 1979}, std::pair{"future.z", 2108}}) {
+        made = MakeFile(dates + "\\" + name) && SetWriteYear(dates + "\\" + name, year) && made;
+    }
+    Check(made, "files of 1979 and 2108 in " + dates);
+
+    const std::string longName(1000000, 'n');
+    const std::string longLocation = "C:\\test\\" + std::string(1000000, 'x') + ".mp3";
+    // One program run: the type cache goes on from case to case (mp3 1, txt 2, "mp3\0tail" 3,
+    // y 4, "mp?" 5, z 6).
+    struct Case {
+        const char* file;
+        std::string bytes;
+        std::vector<Row> rows;
+        bool copyAll = false;  // then Control+A, Control+C: the listed locations, in order
+    };
+    const Case cases[] = {
+        // A CR alone ends a line; the last line is listed at the end of the file.
+        {"cr-only.m3u",
+         "#EXTM3U\r#EXTINF:1,One\rC:\\test\\a.mp3\r\r#EXTINF:2,Two\rC:\\test\\song.txt",
+         {{"One", "C:\\test\\a.mp3", 1}, {"", "C:", 0}, {"Two", "C:\\test\\song.txt", 2}}},
+        // Four CRs: three empty locations; the fourth line is cut off by the end of the file.
+        {"crs.m3u", "\r\r\r\r", {{"", "C:", 0}, {"", "C:", 0}, {"", "C:", 0}}},
+        // A million-character name and location are listed whole, and copied whole.
+        {"long-lines.m3u",
+         "#EXTINF:1," + longName + "\r\n" + longLocation +
+             "\r\n#EXTINF:1,After\r\nC:\\test\\b.mp3\r\n",
+         {{longName, longLocation, 0}, {"After", "C:\\test\\b.mp3", 1}},
+         true},
+        // A NUL byte ends the texts the list shows and the path the search sees, but the type
+        // is everything after the last dot: "mp3\0tail" is a type of its own. The copy takes
+        // the locations as listed.
+        {"nul-bytes.m3u",
+         std::string("#EXTINF:1,Na") + '\0' + "me\r\nC:\\test\\a.mp3" + '\0' +
+             "tail\r\n#EXTINF:1,Plain\r\nC:\\test\\a.mp3\r\n",
+         {{"Na", "C:\\test\\a.mp3", 3}, {"Plain", "C:\\test\\a.mp3", 1}},
+         true},
+        // Wildcards: a location exists when the search's first match is a file.
+        {"wild.m3u",
+         "C:\\test\\robust\\wild\\?.mp3\r\n"
+         "C:\\test\\robust\\wild\\*.y\r\n"
+         "C:\\test\\robust\\wild\\d?r.x\r\n"
+         "C:\\test\\robust\\wild\\nomatch*\r\n"
+         "C:\\test\\robust\\wild\\a.mp?\r\n"
+         "C:\\test\\robust\\wild\r\n"
+         "C:\\test\\robust\\wild\\\r\n"
+         "C:\\test\\a.mp3\\\r\n",
+         {{"", "C:\\test\\robust\\wild\\?.mp3", 1},
+          {"", "C:\\test\\robust\\wild\\*.y", 4},
+          {"", "C:\\test\\robust\\wild\\d?r.x", 0},
+          {"", "C:\\test\\robust\\wild\\nomatch*", 0},
+          {"", "C:\\test\\robust\\wild\\a.mp?", 5},
+          {"", "C:\\test\\robust\\wild", 0},
+          {"", "C:\\test\\robust\\wild\\", 0},
+          {"", "C:\\test\\a.mp3\\", 0}}},
+        // Written in 1979 or 2108: not existing files, found by name or by wildcard.
+        {"dates.m3u",
+         "C:\\test\\robust\\dates\\old.z\r\nC:\\test\\robust\\dates\\future.z\r\n"
+         "C:\\test\\robust\\dates\\?ld.z\r\nC:\\test\\robust\\dates\\new.z\r\n",
+         {{"", "C:\\test\\robust\\dates\\old.z", 0},
+          {"", "C:\\test\\robust\\dates\\future.z", 0},
+          {"", "C:\\test\\robust\\dates\\?ld.z", 0},
+          {"", "C:\\test\\robust\\dates\\new.z", 6}}},
+    };
+
+    Target t;
+    if (!t.Start()) return;
+    for (const Case& c : cases) {
+        const std::string path = kDir + "\\" + c.file;
+        if (!Check(WriteBytes(path, c.bytes), std::string("fixture ") + c.file)) continue;
+        if (!Check(t.OpenPlaylist(path), std::string(c.file) + ": opens through the dialog")) {
+            continue;
+        }
+        CheckRows(t, c.file, c.rows, longLocation.size() + 16);
+        if (c.copyAll && t.RowCount() == static_cast<int>(c.rows.size())) {
+            std::vector<std::wstring> paths;
+            for (const Row& r : c.rows)
+                paths.push_back(Widen(r.location));
+            CheckSelectAllAndCopy(t, c.file, paths, 5000);
+        }
+    }
+    Check(t.Alive() && t.Responsive(), "the program is still running");
+    t.Close();
+}
+
+void BytesAndPathsScenario() {
+    BeginScenario("bytes-and-paths");
+    MakeDirectory(kDir);
+    // The program's current directory is the last playlist's folder; relative locations are
+    // resolved there by both.
+    SetCurrentDirectoryA(kDir.c_str());
+
+    std::mt19937 random(20240607);
+    std::string noise(64 * 1024, '\0');
+    for (char& c : noise)
+        c = static_cast<char>(random() & 0xFF);
+    const std::string noisePath = kDir + "\\noise.m3u";
+    Check(WriteBytes(noisePath, noise), "64 KiB of random bytes written");
+
+    // A real program's bytes.
+    std::string binary;
+    HANDLE f = CreateFileA("C:\\windows\\notepad.exe", GENERIC_READ, FILE_SHARE_READ, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    if (f != INVALID_HANDLE_VALUE) {
+        binary.resize(GetFileSize(f, nullptr));
+        DWORD got = 0;
+        ReadFile(f, binary.data(), static_cast<DWORD>(binary.size()), &got, nullptr);
+        binary.resize(got);
+        CloseHandle(f);
+    }
+    const std::string binaryPath = kDir + "\\program.m3u";
+    Check(!binary.empty() && WriteBytes(binaryPath, binary),
+          Format("a copy of a program (%zu bytes) written as a playlist", binary.size()));
+
+    // Locations the system reads in more than one way: trailing dots and spaces, "." and "..",
+    // forward slashes, stream names, device names, the DOS wildcards < > ".
+    const std::string paths =
+        "C:\\test\\a.mp3.\r\nC:\\test\\a.mp3 \r\nC:\\test\\a.mp3\\.\r\nC:\\test\\a.mp3\\..\r\n"
+        "C:\\test\\a.mp3\\..\\b.mp3\r\nC:\\test\\..\\..\\test\\song.txt\r\nC:/test/B2.MP3\r\n"
+        "C:\\test\\a.mp3::$DATA\r\nC:\\test\\con\r\nC:\\test\\aux.mp3\r\nnul\r\n"
+        "C:\\test\\a<mp3\r\nC:\\test\\a>mp3\r\nC:\\test\\\"a.mp3\"\r\nC:\\TEST\\A.MP3\\\\\r\n";
+    const std::string pathsPath = kDir + "\\paths.m3u";
+    Check(WriteBytes(pathsPath, paths), "a playlist of odd paths written");
+
+    const std::string borders = BlockBorders();
+    const std::string bordersPath = kDir + "\\borders.m3u";
+    Check(WriteBytes(bordersPath, borders), "a playlist with lines across 64 KiB borders written");
+
+    Expectation rules;
+    Target t;
+    if (!t.Start()) return;
+    for (const std::string& path : {pathsPath, bordersPath, binaryPath, noisePath}) {
+        const std::string& bytes = path == noisePath     ? noise
+                                   : path == binaryPath  ? binary
+                                   : path == bordersPath ? borders
+                                                         : paths;
+        const std::vector<Row> want = rules.Load(path, bytes);
+        const ULONGLONG start = GetTickCount64();
+        if (!Check(t.OpenPlaylist(path), path + ": opens through the dialog")) continue;
+        std::printf("     %s: %zu rows in %llu ms\n", path.c_str(), want.size(),
+                    GetTickCount64() - start);
+        CheckRows(t, path, want, 64 * 1024);
+        if (path != noisePath || t.RowCount() != static_cast<int>(want.size())) continue;
+
+        // The random rows copied: each byte becomes the unit the ANSI code page gives it.
+        std::vector<std::wstring> units;
+        for (const Row& r : want) {
+            std::wstring u;
+            for (char b : r.location) {
+                WCHAR unit = 0;
+                MultiByteToWideChar(CP_ACP, 0, &b, 1, &unit, 1);
+                u += unit;
+            }
+            units.push_back(u);
+        }
+        CheckSelectAllAndCopy(t, "random rows", units, 5000);
+    }
+    Check(t.Alive() && t.Responsive(), "the program is still running");
+    t.Close();
+    SetCurrentDirectoryA("C:\\");
+}
+
+// Names the system takes for devices, typed into the open dialog: a device is not a playlist
+// (a read from a serial port would wait forever), so each is a file that cannot be opened.
+void DeviceNamesScenario() {
+    BeginScenario("device-names");
+    MakeDirectory(kDir);
+    WriteBytes(kDir + "\\here.m3u", "");  // the dialog's folder view must show something
+    Target t;
+    if (!t.Start()) return;
+    for (const char* name : {"nul.m3u", "con.m3u", "aux.m3u"}) {
+        const std::string path = kDir + "\\" + name;
+        PostMessageA(t.main, WM_COMMAND, kOpenCommand, 0);
+        HWND dlg = t.WaitOpenDialog();
+        if (!Check(dlg != nullptr, std::string(name) + ": File > Open shows the dialog")) break;
+        WaitUntil([&] {
+            HWND view = FindWindowExA(dlg, nullptr, "SHELLDLL_DefView", nullptr);
+            HWND items = view ? FindWindowExA(view, nullptr, "SysListView32", nullptr) : nullptr;
+            return items && SendMessageA(items, LVM_GETITEMCOUNT, 0, 0) > 0;
+        });
+        HWND edit = t.OpenDialogNameEdit(dlg);
+        if (edit) SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+        PostMessageA(GetDlgItem(dlg, IDOK), BM_CLICK, 0, 0);
+        WaitUntil([&] { return !IsWindow(dlg); });
+        const bool answers = t.Responsive(3000);
+        HWND box = t.WaitDialog("Error", 500);
+        std::string outcome = box ? "an error box" : answers ? "an empty list" : "no answer";
+        if (box) {
+            HWND text = GetDlgItem(box, 0xFFFF);
+            outcome += " saying " + Quote(text ? TextOf(text) : "");
+        }
+        Check(answers && box && TextOf(GetDlgItem(box, 0xFFFF)) == "Can't opened File!" &&
+                  t.RowCount() == 0,
+              path + ": \"Can't opened File!\", an empty list, and the window answers", outcome);
+        if (box) {
+            PostMessageA(box, WM_COMMAND, IDOK, 0);
+            WaitUntil([&] { return !IsWindow(box); });
+        }
+        if (!answers) break;
+    }
+    // A program stuck in a read does not answer WM_CLOSE either.
+    if (!t.Responsive(100)) TerminateProcess(t.process, 99);
+    t.Close();
+}
+
+void LongLocationsScenario() {
+    BeginScenario("long-locations");
+    // C:\test\robust\long\<100 d>\<100 e>\ is 222 characters; the file names make up the rest.
+    const std::string base =
+        kDir + "\\long\\" + std::string(100, 'd') + "\\" + std::string(100, 'e') + "\\";
+    bool made = MakeDirectory(kDir) && MakeDirectory(kDir + "\\long");
+    made = MakeDirectory(kDir + "\\long\\" + std::string(100, 'd')) && made;
+    made = MakeDirectory(base.substr(0, base.size() - 1)) && made;
+    std::vector<std::string> locations;
+    for (size_t length : {259, 260, 261, 300}) {
+        const std::string type = Format(".l%zu", length);
+        std::string location = base + std::string(length - base.size() - type.size(), 'f') + type;
+        made = MakeFile(location) && made;
+        locations.push_back(location);
+    }
+    // A relative location far past MAX_PATH: it gets the drive and names nothing.
+    locations.push_back(std::string(600, 'r') + ".mp3");
+    Check(made, "files with locations of 259, 260, 261 and 300 characters exist");
+
+    std::string playlist;
+    for (const std::string& l : locations)
+        playlist += "#EXTINF:1,len\r\n" + l + "\r\n";
+    const std::string path = kDir + "\\long.m3u";
+    WriteBytes(path, playlist);
+    SetCurrentDirectoryA(kDir.c_str());
+    Expectation rules;
+    const std::vector<Row> want = rules.Load(path, playlist);
+    SetCurrentDirectoryA("C:\\");
+    std::printf("     the search finds:");
+    for (const Row& r : want)
+        std::printf(" %zu:%s", r.location.size(), r.image ? "yes" : "no");
+    std::printf("\n");
+
+    Target t;
+    if (!t.Start()) return;
+    if (!Check(t.OpenPlaylist(path), "long.m3u opens through the dialog")) return;
+    CheckRows(t, "long.m3u", want, 1024);
+    Check(t.RowCount() == 5 && CellReader(t, 16).Image(0) == 1,
+          "the 259-character location (MAX_PATH with its NUL) is an existing file of type 1");
+    std::vector<std::wstring> paths;
+    for (const Row& r : want)
+        paths.push_back(Widen(r.location));
+    CheckSelectAllAndCopy(t, "long locations", paths, 5000);
+
+    // Playlists whose own paths are 260 and 261 characters long: each opens if CreateFileA
+    // opens it, and otherwise the open fails with the error box. (Longer names typed into the
+    // open dialog bring the system's dialog itself down under Wine.)
+    for (size_t length : {260, 261}) {
+        const std::string list = base + std::string(length - base.size() - 4, 'p') + ".m3u";
+        HANDLE f = CreateFileW(LongPath(list).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        const std::string bytes = "#EXTINF:1,Deep\r\nC:\\test\\a.mp3\r\n";
+        DWORD written = 0;
+        WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+        CloseHandle(f);
+        f = CreateFileA(list.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        const bool opens = f != INVALID_HANDLE_VALUE;
+        if (opens) CloseHandle(f);
+        const std::string what = Format("a playlist at a %zu-character path", length);
+        if (!Check(t.OpenPlaylist(list), what + ": the dialog takes it")) continue;
+        HWND box = t.WaitDialog("Error", opens ? 300 : 3000);
+        if (opens) {
+            Check(!box && t.RowCount() == 1 && t.GetRow(0).name == "Deep",
+                  what + ": CreateFileA opens it, so it is listed",
+                  Format("%d rows", t.RowCount()));
+        } else {
+            HWND text = box ? GetDlgItem(box, 0xFFFF) : nullptr;
+            Check(text && TextOf(text) == "Can't opened File!" && t.RowCount() == 0,
+                  what + ": CreateFileA cannot open it, so \"Can't opened File!\"",
+                  Format("%d rows", t.RowCount()));
+        }
+        if (box) {
+            PostMessageA(box, WM_COMMAND, IDOK, 0);
+            WaitUntil([&] { return !IsWindow(box); });
+        }
+    }
+    t.Close();
+}
+
+void ManyTypesScenario() {
+    BeginScenario("many-types");
+    const std::string dir = kDir + "\\types";
+    bool made = MakeDirectory(kDir) && MakeDirectory(dir);
+    const int kTypes = 150;
+    std::string playlist;
+    std::vector<Row> want;
+    for (int k = 1; k <= kTypes; ++k) {
+        const std::string location = Format("%s\\f.t%03d", dir.c_str(), k);
+        made = MakeFile(location) && made;
+        playlist += location + "\r\n";
+        want.push_back({"", location, k});
+    }
+    // A missing file, then the first and the last type again, through other files.
+    for (const char* name : {"missing.t999", "g.t001", "g.t150"}) {
+        const std::string location = dir + "\\" + name;
+        if (name[0] == 'g') made = MakeFile(location) && made;
+        playlist += location + "\r\n";
+    }
+    want.push_back({"", dir + "\\missing.t999", 0});
+    want.push_back({"", dir + "\\g.t001", 1});
+    want.push_back({"", dir + "\\g.t150", kTypes});
+    Check(made, Format("%d files of %d types exist", kTypes + 2, kTypes));
+    const std::string path = kDir + "\\types.m3u";
+    WriteBytes(path, playlist);
+
+    Target t;
+    if (!t.Start()) return;
+    const ULONGLONG start = GetTickCount64();
+    if (!Check(t.OpenPlaylist(path), "types.m3u opens through the dialog")) return;
+    std::printf("     %d types listed in %llu ms\n", kTypes, GetTickCount64() - start);
+    CheckRows(t, "types.m3u", want);
+
+    // Image k must exist in the list for the row to show it: an index past the list's end
+    // draws nothing. Rows of types 1, 99, 100 and 150 each show an icon.
+    t.MakeForeground();
+    for (int row : {0, 98, 99, kTypes - 1}) {
+        SendMessageA(t.list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
+        Settle(300);
+        Remote mem(t.process, sizeof(RECT));
+        RECT r{};
+        r.left = LVIR_ICON;
+        mem.Write(&r, sizeof r);
+        SendMessageA(t.list, LVM_GETITEMRECT, static_cast<WPARAM>(row),
+                     reinterpret_cast<LPARAM>(mem.At()));
+        mem.Read(&r, sizeof r, mem.At());
+        MapWindowPoints(t.list, nullptr, reinterpret_cast<POINT*>(&r), 2);
+        InflateRect(&r, -1, -1);
+        const int drawn =
+            CountPixels(r, [](int red, int g, int b) { return red < 200 || g < 200 || b < 200; });
+        Check(drawn >= 10, Format("row %d shows the icon of type %d", row, row + 1),
+              Format("%d drawn pixels in %s", drawn, RectText(r).c_str()));
+    }
+    t.Close();
+}
+
+void HugeSelectionScenario() {
+    BeginScenario("huge-selection");
+    const int kRows = 20000;
+    std::string playlist;
+    std::vector<std::wstring> paths;
+    for (int i = 0; i < kRows; ++i) {
+        const std::string location = Format("C:\\test\\robust\\huge\\track%05d.mp3", i);
+        playlist += location + "\r\n";
+        paths.push_back(Widen(location));
+    }
+    MakeDirectory(kDir);
+    const std::string path = kDir + "\\huge.m3u";
+    WriteBytes(path, playlist);
+
+    Target t;
+    if (!t.Start()) return;
+    const ULONGLONG start = GetTickCount64();
+    if (!Check(t.OpenPlaylist(path) && t.RowCount() == kRows, Format("%d rows listed", kRows),
+               Format("%d", t.RowCount()))) {
+        return;
+    }
+    std::printf("     %d rows listed in %llu ms\n", kRows, GetTickCount64() - start);
+    CellReader cells(t, 256);
+    Check(cells.Text(kRows - 1, 1) == Format("C:\\test\\robust\\huge\\track%05d.mp3", kRows - 1),
+          "the last row holds the last location");
+    CheckSelectAllAndCopy(t, Format("%d rows", kRows), paths, 15000);
+    t.Close();
+}
+
+void HugeLineScenario() {
+    BeginScenario("huge-line");
+    MakeDirectory(kDir);
+    const size_t kSize = 100u * 1024 * 1024;
+    // One location line of 100 MiB, no line end: listed whole at the end of the file.
+    std::string line = "C:\\test\\robust\\";
+    line += std::string(kSize - line.size() - 4, 'x') + ".mp3";
+    const std::string path = kDir + "\\line.m3u";
+    Check(WriteBytes(path, line), "a 100 MiB one-line playlist written");
+
+    SetCurrentDirectoryA(kDir.c_str());
+    Expectation rules;
+    const std::vector<Row> want = rules.Load(path, line);
+    SetCurrentDirectoryA("C:\\");
+
+    Target t;
+    if (!t.Start()) return;
+    ULONGLONG start = GetTickCount64();
+    const bool opened = t.OpenPlaylist(path);
+    std::printf("     100 MiB location line read in %llu ms\n", GetTickCount64() - start);
+    if (Check(opened, "the 100 MiB location line opens through the dialog")) {
+        CheckRows(t, "100 MiB location line", want, kSize + 16);
+    }
+    Check(t.Responsive(10000), "the window answers with the 100 MiB row listed");
+
+    // One comment line of 100 MiB, no line end: it names an entry that never comes.
+    line.replace(0, 10, "#EXTINF:1,");
+    Check(WriteBytes(path, line), "a 100 MiB comment line written");
+    start = GetTickCount64();
+    Check(t.OpenPlaylist(path) && t.RowCount() == 0, "the 100 MiB comment line lists nothing",
+          Format("%d rows", t.RowCount()));
+    std::printf("     100 MiB comment line read in %llu ms\n", GetTickCount64() - start);
+    Check(t.Alive() && t.Responsive(), "the program is still running");
+    t.Close();
+    DeleteFileA(path.c_str());
+}
+
+void FolderTypedScenario() {
+    BeginScenario("folder-typed");
+    const std::string folder = kDir + "\\folder.m3u";
+    MakeDirectory(kDir);
+    MakeDirectory(folder);
+    WriteBytes(folder + "\\inside.m3u", "#EXTINF:1,Inside\r\nC:\\test\\a.mp3\r\n");
+
+    Target t;
+    if (!t.Start()) return;
+    PostMessageA(t.main, WM_COMMAND, kOpenCommand, 0);
+    HWND dlg = t.WaitOpenDialog();
+    if (!Check(dlg != nullptr, "File > Open shows the dialog")) return;
+    auto folderItems = [&] {
+        HWND view = FindWindowExA(dlg, nullptr, "SHELLDLL_DefView", nullptr);
+        HWND items = view ? FindWindowExA(view, nullptr, "SysListView32", nullptr) : nullptr;
+        return items ? static_cast<int>(SendMessageA(items, LVM_GETITEMCOUNT, 0, 0)) : -1;
+    };
+    WaitUntil([&] { return folderItems() > 0; }, 3000);
+    HWND edit = t.OpenDialogNameEdit(dlg);
+    if (!Check(edit != nullptr, "the dialog has a name box")) return;
+    SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(folder.c_str()));
+    PostMessageA(GetDlgItem(dlg, IDOK), BM_CLICK, 0, 0);
+
+    // Either the dialog goes into the folder and stays, or it hands the folder over and the
+    // program cannot open it as a file.
+    HWND box = nullptr;
+    const bool inFolder = WaitUntil(
+        [&] {
+            box = t.WaitDialog("Error", 0);
+            return box != nullptr || (IsWindow(dlg) && folderItems() == 1);
+        },
+        3000);
+    if (box) {
+        HWND text = GetDlgItem(box, 0xFFFF);
+        Check(text && TextOf(text) == "Can't opened File!",
+              "a folder handed over by the dialog gives \"Can't opened File!\"");
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+        WaitUntil([&] { return !IsWindow(box); });
+    } else {
+        Check(inFolder, "the dialog goes into the typed folder (its one playlist shows)",
+              Format("dialog %s, %d items", IsWindow(dlg) ? "open" : "gone", folderItems()));
+        Check(t.RowCount() == 0, "nothing is listed meanwhile");
+        // A name relative to the folder the dialog is in now.
+        Check(IsWindow(dlg) && t.ConfirmOpenDialog(dlg, "inside.m3u") && t.RowCount() == 1 &&
+                  t.GetRow(0).name == "Inside",
+              "a playlist in that folder then opens by its bare name",
+              Format("%d rows", t.RowCount()));
+    }
+    Check(t.Alive() && t.Responsive(), "the program is still running");
+    t.Close();
+}
+
+}  // namespace e2e
