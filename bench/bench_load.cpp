@@ -165,8 +165,13 @@ int main(int argc, char** argv) {
     using sonvista::ui::Application;
     std::setvbuf(stdout, nullptr, _IONBF, 0);  // figures as they come, through Wine's pipe
     std::vector<std::size_t> sizes;
-    for (int i = 1; i < argc; ++i)
-        sizes.push_back(std::strtoull(argv[i], nullptr, 10));
+    int runsWanted = 0;  // --runs N: the same number of runs for every size
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--runs" && i + 1 < argc)
+            runsWanted = std::atoi(argv[++i]);
+        else
+            sizes.push_back(std::strtoull(argv[i], nullptr, 10));
+    }
     if (sizes.empty()) sizes = {10'000, 100'000, 1'000'000};
 
     Application.Initialize();
@@ -182,7 +187,7 @@ int main(int argc, char** argv) {
     for (const std::size_t n : sizes) {
         const std::vector<Entry> entries = MakeEntries(n);
         const std::string path = WritePlaylist(entries);
-        const int runs = n >= 1'000'000 ? 3 : 5;
+        const int runs = runsWanted > 0 ? runsWanted : n >= 1'000'000 ? 3 : 5;
         std::vector<double> real, bare;
         const double before = PrivateMB();
         double loadedMB = before, floorMB = 0;
