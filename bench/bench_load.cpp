@@ -84,7 +84,7 @@ class Floor {
         column.pszText = const_cast<char*>("Location");
         SendMessageA(list_, LVM_INSERTCOLUMNA, 1, reinterpret_cast<LPARAM>(&column));
     }
-    ~Floor() { DestroyWindow(frame_); }
+    void Hide() { ShowWindow(frame_, SW_HIDE); }
 
     void Load(const std::vector<Entry>& entries) {
         SendMessageA(list_, WM_SETREDRAW, FALSE, 0);
@@ -109,7 +109,6 @@ class Floor {
         if (found != static_cast<int>(entries.size()))
             std::printf("  !! floor found %d of %zu files\n", found, entries.size());
     }
-    void Clear() { SendMessageA(list_, LVM_DELETEALLITEMS, 0, 0); }
 
   private:
     HWND frame_ = nullptr;
@@ -128,12 +127,6 @@ void BareClipboard(std::size_t size, HWND owner) {
     }
 }
 
-double PrivateMB() {
-    PROCESS_MEMORY_COUNTERS_EX pmc{};
-    GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&pmc),
-                         sizeof pmc);
-    return static_cast<double>(pmc.PagefileUsage) / 1e6;
-}
 double PeakMB() {
     PROCESS_MEMORY_COUNTERS pmc{};
     GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc);
@@ -179,7 +172,6 @@ int main(int argc, char** argv) {
     Application.CreateForm(Form1);
     Application.CreateForm(Form2);
     MainForm->Show();
-    Floor floor;
     Pump();
 
     std::printf("Opening playlists through the real main window (every file present, 5 types)\n");
@@ -187,23 +179,23 @@ int main(int argc, char** argv) {
     for (const std::size_t n : sizes) {
         const std::vector<Entry> entries = MakeEntries(n);
         const std::string path = WritePlaylist(entries);
-        const int runs = runsWanted > 0 ? runsWanted : n >= 1'000'000 ? 3 : 5;
-        std::vector<double> real, bare;
-        const double before = PrivateMB();
-        double loadedMB = before, floorMB = 0;
+        // Under Wine, emptying a list costs time that grows with the square of its rows (its
+        // list view searches an id array linearly for every row it removes): minutes at 1M. So
+        // 1M gets one run, and each floor list is left full until the process ends.
+        const int runs = runsWanted > 0 ? runsWanted : n >= 1'000'000 ? 1 : 5;
+        std::vector<double> real, bare, empty;
         for (int r = 0; r < runs; ++r) {
-            MainForm->ListView1.Clear();
+            const int previous = MainForm->ListView1.Count();
+            const double emptying = Time(1, [&] { MainForm->ListView1.Clear(); }).median;
+            if (previous > 0) empty.push_back(emptying / previous * 1e6);
             Pump();
             real.push_back(Time(1, [&] { MainForm->LoadPlaylistFile(path); }).median);
             if (MainForm->ListView1.Count() != static_cast<int>(n))
                 std::printf("  !! %d rows listed, expected %zu\n", MainForm->ListView1.Count(), n);
-            if (r == 0) loadedMB = PrivateMB();
             Pump();
-            floor.Clear();
-            const double floorBefore = PrivateMB();
-            bare.push_back(Time(1, [&] { floor.Load(entries); }).median);
-            if (r == 0) floorMB = PrivateMB() - floorBefore;
-            floor.Clear();
+            auto* floor = new Floor;  // left to the end of the process, see above
+            bare.push_back(Time(1, [&] { floor->Load(entries); }).median);
+            floor->Hide();
             Pump();
         }
         auto figures = [](std::vector<double> t) {
@@ -215,11 +207,10 @@ int main(int argc, char** argv) {
         Line("open (ToolButton1Click path)", f, n);
         Line("floor (insert + attributes)", b, n);
         std::printf("  ratio open/floor %.2f   target <= 1.20\n", f.median / b.median);
-        std::printf(
-            "  memory: %.0f MB private before, %.0f MB with the list loaded "
-            "(%.0f bytes per row; the bare list took %.0f), peak %.0f MB\n",
-            before, loadedMB, (loadedMB - before) * 1e6 / static_cast<double>(n),
-            floorMB * 1e6 / static_cast<double>(n), PeakMB());
+        if (!empty.empty())
+            std::printf("  emptying the list before a run: %.2f us per row removed (median)\n",
+                        figures(empty).median);
+        std::printf("  peak private memory so far: %.0f MB\n", PeakMB());
         if (n == 100'000) time100k = f.median;
         if (n == 1'000'000) time1m = f.median;
     }
@@ -259,6 +250,6 @@ int main(int argc, char** argv) {
         Line("  read the locations", read, static_cast<std::size_t>(n));
     }
     std::printf("\npeak private memory of the run: %.0f MB\n", PeakMB());
-    MainForm->Hide();
-    return 0;
+    // No window teardown: it would empty every list the slow way described above.
+    ExitProcess(0);
 }

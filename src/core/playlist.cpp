@@ -59,6 +59,11 @@ class Scanner {
                         pos_ += cr ? line + 1 : line;
                         at = cr ? At::CommentEnd : At::CommentHead;
                     }
+                    // The line end too, when the byte after the CR is in this block.
+                    if (at == At::CommentEnd && pos_ < end_) {
+                        if (block_[pos_] == kLF) ++pos_;
+                        at = At::LineStart;
+                    }
                     break;
                 }
                 case At::CommentName:
