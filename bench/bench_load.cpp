@@ -75,19 +75,22 @@ class Floor {
         list_ = CreateWindowExA(WS_EX_CLIENTEDGE, WC_LISTVIEWA, "",
                                 WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SHAREIMAGELISTS, 9, 48,
                                 575, 297, frame_, nullptr, wc.hInstance, nullptr);
+        // Straight to the list's own procedure, as the main window drives its list.
+        proc_ = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(list_, GWLP_WNDPROC));
         LVCOLUMNA column{};
         column.mask = LVCF_TEXT | LVCF_WIDTH;
         column.cx = 200;
         column.pszText = const_cast<char*>("Name");
-        SendMessageA(list_, LVM_INSERTCOLUMNA, 0, reinterpret_cast<LPARAM>(&column));
+        Send(LVM_INSERTCOLUMNA, 0, reinterpret_cast<LPARAM>(&column));
         column.cx = 365;
         column.pszText = const_cast<char*>("Location");
-        SendMessageA(list_, LVM_INSERTCOLUMNA, 1, reinterpret_cast<LPARAM>(&column));
+        Send(LVM_INSERTCOLUMNA, 1, reinterpret_cast<LPARAM>(&column));
     }
     void Hide() { ShowWindow(frame_, SW_HIDE); }
+    void Clear() { Send(LVM_DELETEALLITEMS, 0, 0); }
 
     void Load(const std::vector<Entry>& entries) {
-        SendMessageA(list_, WM_SETREDRAW, FALSE, 0);
+        Send(WM_SETREDRAW, FALSE, 0);
         WIN32_FILE_ATTRIBUTE_DATA data;
         int found = 0;
         for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -97,14 +100,14 @@ class Floor {
             item.mask = LVIF_TEXT | LVIF_IMAGE;
             item.iItem = static_cast<int>(i);
             item.pszText = const_cast<char*>(entries[i].name.c_str());
-            const auto row = static_cast<WPARAM>(
-                SendMessageA(list_, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
+            const auto row =
+                static_cast<WPARAM>(Send(LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
             LVITEMA sub{};
             sub.iSubItem = 1;
             sub.pszText = const_cast<char*>(entries[i].location.c_str());
-            SendMessageA(list_, LVM_SETITEMTEXTA, row, reinterpret_cast<LPARAM>(&sub));
+            Send(LVM_SETITEMTEXTA, row, reinterpret_cast<LPARAM>(&sub));
         }
-        SendMessageA(list_, WM_SETREDRAW, TRUE, 0);
+        Send(WM_SETREDRAW, TRUE, 0);
         InvalidateRect(list_, nullptr, TRUE);
         if (found != static_cast<int>(entries.size()))
             std::printf("  !! floor found %d of %zu files\n", found, entries.size());
@@ -113,6 +116,11 @@ class Floor {
   private:
     HWND frame_ = nullptr;
     HWND list_ = nullptr;
+    WNDPROC proc_ = nullptr;
+
+    LRESULT Send(UINT msg, WPARAM wParam, LPARAM lParam) {
+        return CallWindowProcW(proc_, list_, msg, wParam, lParam);
+    }
 };
 
 // The bare clipboard: a block of `size` bytes placed as CF_HDROP.
@@ -181,9 +189,10 @@ int main(int argc, char** argv) {
         const std::string path = WritePlaylist(entries);
         // Under Wine, emptying a list costs time that grows with the square of its rows (its
         // list view searches an id array linearly for every row it removes): minutes at 1M. So
-        // 1M gets one run, and each floor list is left full until the process ends.
+        // 1M gets one run, and its lists are left full until the process ends.
         const int runs = runsWanted > 0 ? runsWanted : n >= 1'000'000 ? 1 : 5;
         std::vector<double> real, bare, empty;
+        auto* floor = new Floor;  // left to the end of the process, see above
         for (int r = 0; r < runs; ++r) {
             const int previous = MainForm->ListView1.Count();
             const double emptying = Time(1, [&] { MainForm->ListView1.Clear(); }).median;
@@ -193,11 +202,12 @@ int main(int argc, char** argv) {
             if (MainForm->ListView1.Count() != static_cast<int>(n))
                 std::printf("  !! %d rows listed, expected %zu\n", MainForm->ListView1.Count(), n);
             Pump();
-            auto* floor = new Floor;  // left to the end of the process, see above
+            floor->Clear();
+            Pump();
             bare.push_back(Time(1, [&] { floor->Load(entries); }).median);
-            floor->Hide();
             Pump();
         }
+        floor->Hide();
         auto figures = [](std::vector<double> t) {
             std::sort(t.begin(), t.end());
             return Figures{t[t.size() / 2], t.front(), t.back()};

@@ -21,16 +21,8 @@ constexpr int kIconSize = 32;  // the program's icon, drawn at its own size
 }  // namespace
 
 TForm1::TForm1() {
-    sonvista::ui::TFormParams form;
-    form.Caption = "About";
-    form.Style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
-    form.ExStyle = WS_EX_DLGMODALFRAME;
-    form.Left = kFormLeft;
-    form.Top = kFormTop;
-    form.Width = kClientWidth;
-    form.Height = kClientHeight;
-    form.ClientSized = true;
-    CreateHandle(form);
+    CreateHandle(sonvista::ui::TFormParams::Dialog("About", kFormLeft, kFormTop, kClientWidth,
+                                                   kClientHeight));
 
     Label1.Create(*this, kLabel1, "Sonvista v 1.0.0.8. - betta");
     Image1.Create(*this, kImage1);

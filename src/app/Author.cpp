@@ -21,16 +21,8 @@ constexpr TBounds kBitBtn1{149, 71, 75, 25};
 }  // namespace
 
 TForm2::TForm2() {
-    sonvista::ui::TFormParams form;
-    form.Caption = "Author";
-    form.Style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
-    form.ExStyle = WS_EX_DLGMODALFRAME;
-    form.Left = kFormLeft;
-    form.Top = kFormTop;
-    form.Width = kClientWidth;
-    form.Height = kClientHeight;
-    form.ClientSized = true;
-    CreateHandle(form);
+    CreateHandle(sonvista::ui::TFormParams::Dialog("Author", kFormLeft, kFormTop, kClientWidth,
+                                                   kClientHeight));
 
     Label1.Create(*this, kLabel1, "Author: Kestrin.");
     Image1.Create(*this, kImage1);

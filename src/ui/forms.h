@@ -96,6 +96,21 @@ struct TFormParams {
     HMENU Menu = nullptr;
     HICON Icon = nullptr;  // class icon (own classes only); the class does not own it
     HICON SmallIcon = nullptr;
+
+    // A fixed dialog (bsDialog): caption, system menu, modal frame, sized by its client area.
+    static TFormParams Dialog(const char* caption, int left, int top, int clientWidth,
+                              int clientHeight) {
+        TFormParams p;
+        p.Caption = caption;
+        p.Style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+        p.ExStyle = WS_EX_DLGMODALFRAME;
+        p.Left = left;
+        p.Top = top;
+        p.Width = clientWidth;
+        p.Height = clientHeight;
+        p.ClientSized = true;
+        return p;
+    }
 };
 
 class TForm : public TWindow {
