@@ -318,14 +318,14 @@ std::vector<HWND> VisibleTopWindows(DWORD pid) {
     return ctx.found;
 }
 
-HWND WaitTopWindow(DWORD pid, const char* title, DWORD timeoutMs) {
+HWND WaitTopWindow(DWORD pid, const char* title, DWORD timeoutMs, HWND except) {
     HWND found = nullptr;
     WaitUntil(
         [&] {
             for (HWND w : VisibleTopWindows(pid)) {
                 char buf[256] = {};
                 GetWindowTextA(w, buf, sizeof buf);
-                if (std::strcmp(buf, title) == 0) {
+                if (w != except && std::strcmp(buf, title) == 0) {
                     found = w;
                     return true;
                 }
@@ -675,21 +675,7 @@ bool Target::OpenPlaylist(const std::string& path) {
 }
 
 HWND Target::WaitDialog(const char* caption, DWORD timeoutMs) {
-    HWND found = nullptr;
-    WaitUntil(
-        [&] {
-            for (HWND w : VisibleTopWindows(pid)) {
-                char buf[256] = {};
-                GetWindowTextA(w, buf, sizeof buf);
-                if (w != main && std::strcmp(buf, caption) == 0) {
-                    found = w;
-                    return true;
-                }
-            }
-            return false;
-        },
-        timeoutMs);
-    return found;
+    return WaitTopWindow(pid, caption, timeoutMs, main);
 }
 
 std::vector<HWND> Target::OtherVisibleWindows() {

@@ -51,7 +51,7 @@ int Shell(const std::string& command, DWORD timeoutMs = 10000);
 std::string ClassOf(HWND w);
 std::string TextOf(HWND w);  // WM_GETTEXT, bounded
 std::vector<HWND> VisibleTopWindows(DWORD pid);
-HWND WaitTopWindow(DWORD pid, const char* title, DWORD timeoutMs = 5000);
+HWND WaitTopWindow(DWORD pid, const char* title, DWORD timeoutMs = 5000, HWND except = nullptr);
 HWND FindDescendant(HWND parent, const std::function<bool(HWND)>& match);
 RECT WindowRect(HWND w);
 RECT ClientRectOnScreen(HWND w);
