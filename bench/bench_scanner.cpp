@@ -25,7 +25,7 @@ class Memory final : public ByteSource {
 };
 
 struct CountRows final : ListRows {
-    void AddRow(std::string_view name, int, std::string_view location) override {
+    void AddRow(const std::string& name, int, const std::string& location) override {
         ++rows;
         bytes += name.size() + location.size();
     }

@@ -65,22 +65,18 @@ class ListView1Rows final : public sonvista::ListRows {
     ListView1Rows(sonvista::ui::TListView& list, int& currentItem)
         : list_(list), currentItem_(currentItem) {}
 
-    void AddRow(std::string_view name, int imageIndex, std::string_view location) override {
-        name_.assign(name);
-        location_.assign(location);
-        currentItem_ = list_.AddItem(name_.c_str(), imageIndex);
+    void AddRow(const std::string& name, int imageIndex, const std::string& location) override {
+        currentItem_ = list_.AddItem(name.c_str(), imageIndex);
         // The list refuses rows only when memory runs out; the load stops with that message
         // rather than going on with rows missing.
         if (currentItem_ < 0)
             throw sonvista::ui::Exception("Not enough memory to list more entries");
-        list_.SetSubItemText(currentItem_, 1, location_.c_str());
+        list_.SetSubItemText(currentItem_, 1, location.c_str());
     }
 
   private:
     sonvista::ui::TListView& list_;
     int& currentItem_;
-    std::string name_;  // kept between rows, so their room is reused
-    std::string location_;
 };
 
 }  // namespace

@@ -41,6 +41,9 @@ class Scanner {
                         at = At::Location;
                     }
                     break;
+                case At::CommentName:
+                    at = TakeLine(begin, avail, state_.EntryName) ? At::CommentEnd : at;
+                    break;
                 case At::CommentHead: {
                     // Up to the first comma the bytes are dropped; after it they are name text
                     // up to the CR. A comma after the CR belongs to another line.
@@ -53,44 +56,27 @@ class Scanner {
                         const auto skip = static_cast<std::size_t>(comma - begin) + 1;
                         state_.EntryName.append(reinterpret_cast<const char*>(comma + 1),
                                                 line - skip);
-                        pos_ += cr ? line + 1 : line;
-                        at = cr ? At::CommentEnd : At::CommentName;
-                    } else {
-                        pos_ += cr ? line + 1 : line;
-                        at = cr ? At::CommentEnd : At::CommentHead;
                     }
-                    // The line end too, when the byte after the CR is in this block.
-                    if (at == At::CommentEnd && pos_ < end_) {
-                        if (block_[pos_] == kLF) ++pos_;
-                        at = At::LineStart;
-                    }
-                    break;
+                    pos_ += cr ? line + 1 : line;
+                    at = cr ? At::CommentEnd : comma ? At::CommentName : At::CommentHead;
+                    if (!cr) break;
                 }
-                case At::CommentName:
-                    at = TakeLine(begin, avail, state_.EntryName) ? At::CommentEnd : at;
-                    break;
+                    // Each step below goes on as far as the bytes of this block allow.
+                    [[fallthrough]];
                 case At::CommentEnd:
-                    if (*begin == kLF) ++pos_;
+                    if (!SkipLineEnd()) break;
                     at = At::LineStart;
                     break;
                 case At::Location:
                     if (!TakeLine(begin, avail, state_.EntryLocation)) break;
                     at = At::LocationEnd;
-                    // The common case, CR LF and the next line's first byte in this block,
-                    // is finished here rather than a byte per turn.
-                    if (end_ - pos_ < 2) break;
-                    if (block_[pos_] == kLF) ++pos_;
-                    emit();
-                    at = At::LineStart;
-                    break;
+                    [[fallthrough]];
                 case At::LocationEnd:
-                    if (*begin == kLF) {
-                        ++pos_;
-                        at = At::LocationNext;
-                        break;
-                    }
+                    if (!SkipLineEnd()) break;
+                    at = At::LocationNext;
                     [[fallthrough]];
                 case At::LocationNext:
+                    if (pos_ == end_) break;  // complete only once a byte follows the line end
                     emit();
                     at = At::LineStart;
                     break;
@@ -105,6 +91,14 @@ class Scanner {
     }
 
   private:
+    // After a line's CR: one LF directly after it is skipped. False while that byte has not
+    // come yet.
+    bool SkipLineEnd() {
+        if (pos_ == end_) return false;
+        if (block_[pos_] == kLF) ++pos_;
+        return true;
+    }
+
     // Appends the bytes up to the next CR to `text`; true (and the CR consumed) if one came.
     bool TakeLine(const unsigned char* begin, std::size_t avail, std::string& text) {
         const void* cr = std::memchr(begin, kCR, avail);

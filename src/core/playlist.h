@@ -26,7 +26,8 @@ class ByteSource {
 class ListRows {
   public:
     virtual ~ListRows() = default;
-    virtual void AddRow(std::string_view name, int imageIndex, std::string_view location) = 0;
+    // The texts end at their size; a NUL inside them is the list's business.
+    virtual void AddRow(const std::string& name, int imageIndex, const std::string& location) = 0;
 };
 
 // Whether a location names an existing file (wildcards match; a directory does not count;

@@ -147,7 +147,7 @@ TEST(TypeCache, KeepsWorkingPastNinetyNineTypes) {
 // The cache outlives a playlist: a second load reuses the slots of the first.
 class RowImages final : public ListRows {
   public:
-    void AddRow(std::string_view, int image, std::string_view location) override {
+    void AddRow(const std::string&, int image, const std::string& location) override {
         images.push_back(image);
         locations.emplace_back(location);
     }

@@ -46,8 +46,8 @@ void PrintTo(const Row& r, std::ostream* os) {
 
 class RowList final : public ListRows {
   public:
-    void AddRow(std::string_view name, int, std::string_view location) override {
-        rows.push_back({std::string(name), std::string(location)});
+    void AddRow(const std::string& name, int, const std::string& location) override {
+        rows.push_back({name, location});
     }
     std::vector<Row> rows;
 };
