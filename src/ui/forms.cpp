@@ -54,9 +54,7 @@ void TWindow::CreateOwnWindow(const char* className, DWORD exStyle, const char* 
                               DWORD style, int x, int y, int width, int height, HWND parent,
                               HMENU menu) {
     // The window procedure stores `this` at WM_NCCREATE, so the object sees every later message.
-    const HWND h = CreateWindowExA(exStyle, className, caption, style, x, y, width, height, parent,
-                                   menu, Application.Instance(), this);
-    if (!h) throw Exception("Error creating window");
+    CreatePlainWindow(className, exStyle, caption, style, x, y, width, height, parent, menu, this);
 }
 
 void TWindow::CreateHookedWindow(const char* className, DWORD exStyle, const char* caption,
@@ -77,9 +75,9 @@ void TWindow::CreateHookedWindow(const char* className, DWORD exStyle, const cha
 
 void TWindow::CreatePlainWindow(const char* className, DWORD exStyle, const char* caption,
                                 DWORD style, int x, int y, int width, int height, HWND parent,
-                                HMENU menuOrId) {
+                                HMENU menuOrId, void* createParam) {
     const HWND h = CreateWindowExA(exStyle, className, caption, style, x, y, width, height, parent,
-                                   menuOrId, Application.Instance(), nullptr);
+                                   menuOrId, Application.Instance(), createParam);
     if (!h) throw Exception("Error creating window");
     handle_ = h;
 }

@@ -52,9 +52,11 @@ class TWindow : public TObject {
     // Creates a window of a system class and hooks it, so this object sees its messages.
     void CreateHookedWindow(const char* className, DWORD exStyle, const char* caption, DWORD style,
                             int x, int y, int width, int height, HWND parent, HMENU menuOrId);
-    // Creates a window of a system class that this object only drives.
+    // Creates a window of a system class that this object only drives. `createParam` goes to
+    // WM_NCCREATE as lpCreateParams.
     void CreatePlainWindow(const char* className, DWORD exStyle, const char* caption, DWORD style,
-                           int x, int y, int width, int height, HWND parent, HMENU menuOrId);
+                           int x, int y, int width, int height, HWND parent, HMENU menuOrId,
+                           void* createParam = nullptr);
 
     // Hands a message straight to the window's own procedure, past the hook: for the messages
     // a control gets by the hundred thousand (every hop through a hook costs a lookup of the
