@@ -10,12 +10,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "app/About.h"
 #include "app/Author.h"
 #include "app/Main.h"
+#include "platform/win32_playlist.h"
 #include "bench_util.h"
 #include "ui/application.h"
 
@@ -256,8 +258,16 @@ int main(int argc, char** argv) {
             for (int i = 0; i < n; ++i)
                 at = MainForm->ListView1.ItemTextInto(i, 1, buffer, at);
         });
+        std::vector<unsigned char> stagedBytes;
+        for (const Entry& e : entries) {
+            stagedBytes.insert(stagedBytes.end(), e.location.begin(), e.location.end());
+            stagedBytes.push_back(0);
+        }
+        const Figures build =
+            Time(5, [&] { GlobalFree(sonvista::win::BuildDropBlock(stagedBytes)); });
         Line("  walk the whole list's selection", walk, static_cast<std::size_t>(n));
         Line("  read the locations", read, static_cast<std::size_t>(n));
+        Line("  build the block", build, static_cast<std::size_t>(n));
     }
     std::printf("\npeak private memory of the run: %.0f MB\n", PeakMB());
     // No window teardown: it would empty every list the slow way described above.

@@ -55,12 +55,12 @@ std::size_t SplitLines(const std::string& bytes) {
 int main() {
     using namespace sonvista;
     using namespace sonvista::bench;
-    std::printf("Scanner, natively, playlists in memory (7 runs each)\n");
+    std::printf("Scanner, natively, playlists in memory (15 runs each)\n");
     for (const std::size_t entries : {10'000u, 100'000u, 1'000'000u}) {
         const std::string bytes = MakePlaylist(entries);
         const double mb = static_cast<double>(bytes.size());
         std::size_t rows = 0, lines = 0;
-        const Figures scan = Time(7, [&] {
+        const Figures scan = Time(15, [&] {
             Memory source(bytes);
             PlaylistState state;
             TypeIconCache cache;
@@ -70,7 +70,7 @@ int main() {
             LoadPlaylist(source, "C:\\list.m3u", state, cache, sink, probe, icons);
             rows = sink.rows;
         });
-        const Figures split = Time(7, [&] { lines = SplitLines(bytes); });
+        const Figures split = Time(15, [&] { lines = SplitLines(bytes); });
         char label[96];
         std::snprintf(label, sizeof label, "scan %zu entries (%.1f MB)", entries, mb / 1e6);
         Print(label, scan, mb, static_cast<double>(rows));

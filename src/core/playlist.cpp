@@ -1,5 +1,6 @@
 #include "core/playlist.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace sonvista {
@@ -138,18 +139,18 @@ std::string_view TypeIconCache::ExtensionOf(std::string_view location) {
 
 int TypeIconCache::GetIconIndex(std::string& location, const std::string& playlistPath,
                                 FileProbe& probe, TypeIcons& icons) {
-    // The extension is taken before a drive goes in front; it is kept as its distance from
-    // the end, which the drive does not change.
-    const std::size_t extensionSize = ExtensionOf(location).size();
-
     // No drive: the playlist's first two characters go in front ("D:", or "\\" for a playlist
     // on a network path), so the location is relative to that drive's current directory.
-    if (location.size() < 2 || location[1] != ':') location.insert(0, playlistPath, 0, 2);
+    std::size_t drive = 0;
+    if (location.size() < 2 || location[1] != ':') {
+        drive = std::min<std::size_t>(playlistPath.size(), 2);
+        location.insert(0, playlistPath, 0, drive);
+    }
 
     if (!probe.Exists(location)) return 0;
 
-    const std::string_view extension =
-        std::string_view(location).substr(location.size() - extensionSize);
+    // The extension is the location's own, as it was before a drive went in front.
+    const std::string_view extension = ExtensionOf(std::string_view(location).substr(drive));
     if (auto found = SlotOf.find(extension); found != SlotOf.end()) return found->second;
 
     // A new type: its image goes to the end of the list, so image k stays slot k.
