@@ -1,5 +1,6 @@
 #include "harness.h"
 
+#include <psapi.h>
 #include <shellapi.h>
 
 #include <algorithm>
@@ -700,6 +701,24 @@ bool Target::OpenMenuAndChoose(WORD menuKey, WORD itemKey) {
     if (!popup) return false;
     Tap(itemKey);
     return true;
+}
+
+// ---- Memory of a process -----------------------------------------------------------------
+
+MemoryUse MemoryOf(HANDLE process) {
+    MemoryUse use;
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    if (K32GetProcessMemoryInfo(process, &counters, sizeof counters)) {
+        use.known = true;
+        use.peakWorkingSet = counters.PeakWorkingSetSize;
+        use.workingSet = counters.WorkingSetSize;
+    }
+    return use;
+}
+
+std::string MegabytesText(SIZE_T bytes) {
+    return Format("%.1f MB", static_cast<double>(bytes) / (1024.0 * 1024.0));
 }
 
 // ---- Clipboard ---------------------------------------------------------------------------

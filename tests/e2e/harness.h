@@ -139,6 +139,19 @@ class Target {
     HWND statusbar = nullptr;
 };
 
+// ---- Memory of a process -----------------------------------------------------------------
+
+// What the system counts for a process (GetProcessMemoryInfo through its handle). Under Wine the
+// peak working set is the Linux high-water mark of resident memory, so it covers every moment
+// of the process's life. (Wine reports no private bytes for another process.)
+struct MemoryUse {
+    bool known = false;
+    SIZE_T peakWorkingSet = 0;
+    SIZE_T workingSet = 0;
+};
+MemoryUse MemoryOf(HANDLE process);
+std::string MegabytesText(SIZE_T bytes);  // "12.3 MB"
+
 // ---- Clipboard ---------------------------------------------------------------------------
 
 bool ClipboardClear();

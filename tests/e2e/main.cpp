@@ -36,7 +36,10 @@ const Scenario kScenarios[] = {
     {"many-types", e2e::ManyTypesScenario},
     {"huge-selection", e2e::HugeSelectionScenario},
     {"huge-line", e2e::HugeLineScenario},
+    {"million-entries", e2e::MillionEntriesScenario},
+    {"huge-line-100mb", e2e::HugeLine100Scenario},
     {"folder-typed", e2e::FolderTypedScenario},
+    {"leaks", e2e::LeaksScenario},
 };
 
 void WriteResult(int code) {

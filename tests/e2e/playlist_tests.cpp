@@ -135,6 +135,7 @@ void OpenErrorsScenario() {
     WriteBytes(good, "#EXTINF:1,One\r\nC:\\test\\a.mp3\r\n");
     Target t;
     if (!t.Start()) return;
+    const MemoryUse memory = MemoryOf(t.process);
 
     // A name typed into the dialog for a file that does not exist; opened by the Open button.
     if (Check(t.OpenPlaylist(good) && t.RowCount() == 1, "a playlist is listed first")) {
@@ -182,11 +183,55 @@ void OpenErrorsScenario() {
     Check(t.OpenPlaylist(locked) && t.RowCount() == 1,
           "the same playlist opens once the writer has closed it", Format("%d rows", t.RowCount()));
 
+    // A playlist chosen in the dialog and deleted before OK is pressed: the dialog does not
+    // insist that the file exists, so the program tries to open it and cannot.
+    const std::string goneDir = "C:\\test\\gone";
+    const std::string gone = goneDir + "\\gone.m3u";
+    CreateDirectoryA(goneDir.c_str(), nullptr);
+    WriteBytes(gone, "#EXTINF:1,Gone\r\nC:\\test\\a.mp3\r\n");
+    PostMessageA(t.main, WM_COMMAND, kOpenCommand, 0);
+    dlg = t.WaitOpenDialog();
+    HWND items = nullptr;
+    auto itemCount = [&] {
+        HWND view = FindWindowExA(dlg, nullptr, "SHELLDLL_DefView", nullptr);
+        items = view ? FindWindowExA(view, nullptr, "SysListView32", nullptr) : nullptr;
+        return items ? static_cast<int>(SendMessageA(items, LVM_GETITEMCOUNT, 0, 0)) : -1;
+    };
+    // The folder's name and OK take the dialog into it, where the playlist is the one item.
+    HWND edit = dlg ? t.OpenDialogNameEdit(dlg) : nullptr;
+    if (edit) {
+        WaitUntil([&] { return itemCount() > 0; });
+        SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(goneDir.c_str()));
+        PostMessageA(GetDlgItem(dlg, IDOK), BM_CLICK, 0, 0);
+    }
+    if (Check(edit && WaitUntil([&] { return itemCount() == 1; }, 3000),
+              "the dialog goes into a folder that holds one playlist",
+              Format("%d items", itemCount()))) {
+        Remote mem(t.process, sizeof(RECT));
+        RECT r{};
+        r.left = LVIR_LABEL;
+        mem.Write(&r, sizeof r);
+        SendMessageA(items, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(mem.At()));
+        mem.Read(&r, sizeof r, mem.At());
+        MapWindowPoints(items, nullptr, reinterpret_cast<POINT*>(&r), 2);
+        Click(Center(r));
+        Check(WaitUntil([&] { return TextOf(edit).starts_with("gone"); }, 2000),
+              "a click on the playlist chooses it", Quote(TextOf(edit)));
+        Check(DeleteFileA(gone.c_str()) != 0, "the chosen playlist is deleted meanwhile");
+        Click(Center(WindowRect(GetDlgItem(dlg, IDOK))));
+        Check(WaitUntil([&] { return !IsWindow(dlg); }), "OK closes the dialog all the same");
+        CheckOpenErrorBox(t, "playlist deleted after it was chosen");
+    } else if (dlg && IsWindow(dlg)) {
+        t.CancelOpenDialog(dlg);
+    }
+
     // Cancel empties the list.
     PostMessageA(t.main, WM_COMMAND, kOpenCommand, 0);
     dlg = t.WaitOpenDialog();
     Check(dlg && t.CancelOpenDialog(dlg) && t.RowCount() == 0, "Cancel leaves the list empty",
           Format("%d rows", t.RowCount()));
+    Check(t.Alive() && t.Responsive(), "the program is still running");
+    CheckPeakMemory(t, "open errors", memory, kSmallInputMemory, kSmallInputWhy);
     t.Close();
 }
 

@@ -1,8 +1,11 @@
 // Input no one would write by hand and more than anyone would select: long lines, lone CRs,
-// NUL bytes, random and binary files, wildcards, paths around MAX_PATH, 150 file types, a
-// 100 MB line, a folder typed into the open dialog and a 20,000-row copy. Every case must end
-// in the rows (or the file list) that the reading and copying rules give, or in the error box;
-// never in a crash, a hang or a cut-off text.
+// NUL bytes, every byte value, random and binary files, wildcards, paths around MAX_PATH, 150
+// file types, lines of 5 MB with no CR, a folder typed into the open dialog and a 20,000-row
+// copy, also with the clipboard held by the driver. Every case must end in the rows (or the
+// file list) that the reading and copying rules give, or in the error box; never in a crash, a
+// hang or a cut-off text; and the program's peak memory must stay within a bound that follows
+// from the input. The same at full size, lines of 100 MB and a million entries, runs only with
+// the long tests (huge-line-100mb, million-entries).
 #include "scenarios.h"
 
 #include <shellapi.h>
@@ -357,7 +360,46 @@ void CheckSelectAllAndCopy(Target& t, const std::string& what,
     Check(t.Responsive(), what + ": the program still answers");
 }
 
+// ---- Slow loads ---------------------------------------------------------------------------
+
+// File > Open and the dialog, then a wait of up to `timeoutMs` for the program to answer again
+// (it reads the whole playlist before it does); the time taken goes to *elapsedMs.
+bool OpenAndWait(Target& t, const std::string& path, DWORD timeoutMs, ULONGLONG* elapsedMs) {
+    PostMessageA(t.main, WM_COMMAND, kOpenCommand, 0);
+    HWND dlg = t.WaitOpenDialog();
+    if (!dlg) return false;
+    WaitUntil([&] {
+        HWND view = FindWindowExA(dlg, nullptr, "SHELLDLL_DefView", nullptr);
+        HWND items = view ? FindWindowExA(view, nullptr, "SysListView32", nullptr) : nullptr;
+        return items && SendMessageA(items, LVM_GETITEMCOUNT, 0, 0) > 0;
+    });
+    HWND edit = t.OpenDialogNameEdit(dlg);
+    if (!edit) return false;
+    SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    if (TextOf(edit) != path) return false;
+    const ULONGLONG start = GetTickCount64();
+    PostMessageA(GetDlgItem(dlg, IDOK), BM_CLICK, 0, 0);
+    const bool done = WaitUntil([&] { return !IsWindow(dlg); }) && t.Responsive(timeoutMs);
+    *elapsedMs = GetTickCount64() - start;
+    return done;
+}
+
 }  // namespace
+
+void CheckPeakMemory(Target& t, const std::string& what, const MemoryUse& start, SIZE_T allowance,
+                     const std::string& why) {
+    const MemoryUse now = MemoryOf(t.process);
+    std::printf("     %s: peak working set %s (%s at start, %s now)\n", what.c_str(),
+                MegabytesText(now.peakWorkingSet).c_str(),
+                MegabytesText(start.peakWorkingSet).c_str(), MegabytesText(now.workingSet).c_str());
+    Check(
+        start.known && now.known && now.peakWorkingSet <= start.peakWorkingSet + allowance,
+        Format("%s: the peak working set grows by at most %s (%s)", what.c_str(),
+               MegabytesText(allowance).c_str(), why.c_str()),
+        start.known && now.known
+            ? Format("grew by %s", MegabytesText(now.peakWorkingSet - start.peakWorkingSet).c_str())
+            : "GetProcessMemoryInfo failed");
+}
 
 // ---- Scenarios -----------------------------------------------------------------------------
 
@@ -437,6 +479,7 @@ void OddPlaylistsScenario() {
 
     Target t;
     if (!t.Start()) return;
+    const MemoryUse memory = MemoryOf(t.process);
     for (const Case& c : cases) {
         const std::string path = kDir + "\\" + c.file;
         if (!Check(WriteBytes(path, c.bytes), std::string("fixture ") + c.file)) continue;
@@ -452,6 +495,7 @@ void OddPlaylistsScenario() {
         }
     }
     Check(t.Alive() && t.Responsive(), "the program is still running");
+    CheckPeakMemory(t, "odd playlists", memory, kSmallInputMemory, kSmallInputWhy);
     t.Close();
 }
 
@@ -498,23 +542,45 @@ void BytesAndPathsScenario() {
     const std::string bordersPath = kDir + "\\borders.m3u";
     Check(WriteBytes(bordersPath, borders), "a playlist with lines across 64 KiB borders written");
 
+    // Every byte value, NUL included: up, down and up again.
+    std::string everyByte;
+    for (int i = 0; i < 3 * 256; ++i)
+        everyByte += static_cast<char>(i / 256 == 1 ? 255 - i % 256 : i % 256);
+    const std::string everyBytePath = kDir + "\\every-byte.m3u";
+    Check(WriteBytes(everyBytePath, everyByte), "a playlist of every byte value written");
+    // One entry whose name and location hold every byte from 0x01 to 0xFF but CR, which ends
+    // the line wherever it stands.
+    std::string allButCr;
+    for (int i = 1; i < 256; ++i)
+        if (i != '\r') allButCr += static_cast<char>(i);
+    const std::string allBytes =
+        "#EXTINF:1," + allButCr + "\r\nC:\\test\\robust\\" + allButCr + "\r\n";
+    const std::string allBytesPath = kDir + "\\all-bytes.m3u";
+    Check(WriteBytes(allBytesPath, allBytes), "a name and a location of every byte written");
+
+    struct Case {
+        const std::string& path;
+        const std::string& bytes;
+        // Then all rows are copied: each byte becomes the unit the ANSI code page gives it.
+        bool copyAll;
+    };
+    const Case cases[] = {
+        {pathsPath, paths, false}, {bordersPath, borders, false},    {binaryPath, binary, false},
+        {noisePath, noise, true},  {everyBytePath, everyByte, true}, {allBytesPath, allBytes, true},
+    };
     Expectation rules;
     Target t;
     if (!t.Start()) return;
-    for (const std::string& path : {pathsPath, bordersPath, binaryPath, noisePath}) {
-        const std::string& bytes = path == noisePath     ? noise
-                                   : path == binaryPath  ? binary
-                                   : path == bordersPath ? borders
-                                                         : paths;
-        const std::vector<Row> want = rules.Load(path, bytes);
+    const MemoryUse memory = MemoryOf(t.process);
+    for (const Case& c : cases) {
+        const std::vector<Row> want = rules.Load(c.path, c.bytes);
         const ULONGLONG start = GetTickCount64();
-        if (!Check(t.OpenPlaylist(path), path + ": opens through the dialog")) continue;
-        std::printf("     %s: %zu rows in %llu ms\n", path.c_str(), want.size(),
+        if (!Check(t.OpenPlaylist(c.path), c.path + ": opens through the dialog")) continue;
+        std::printf("     %s: %zu rows in %llu ms\n", c.path.c_str(), want.size(),
                     GetTickCount64() - start);
-        CheckRows(t, path, want, 64 * 1024);
-        if (path != noisePath || t.RowCount() != static_cast<int>(want.size())) continue;
+        CheckRows(t, c.path, want, 64 * 1024);
+        if (!c.copyAll || t.RowCount() != static_cast<int>(want.size())) continue;
 
-        // The random rows copied: each byte becomes the unit the ANSI code page gives it.
         std::vector<std::wstring> units;
         for (const Row& r : want) {
             std::wstring u;
@@ -525,9 +591,10 @@ void BytesAndPathsScenario() {
             }
             units.push_back(u);
         }
-        CheckSelectAllAndCopy(t, "random rows", units, 5000);
+        CheckSelectAllAndCopy(t, c.path, units, 5000);
     }
     Check(t.Alive() && t.Responsive(), "the program is still running");
+    CheckPeakMemory(t, "bytes and paths", memory, kSmallInputMemory, kSmallInputWhy);
     t.Close();
     SetCurrentDirectoryA("C:\\");
 }
@@ -540,6 +607,7 @@ void DeviceNamesScenario() {
     WriteBytes(kDir + "\\here.m3u", "");  // the dialog's folder view must show something
     Target t;
     if (!t.Start()) return;
+    const MemoryUse memory = MemoryOf(t.process);
     for (const char* name : {"nul.m3u", "con.m3u", "aux.m3u"}) {
         const std::string path = kDir + "\\" + name;
         PostMessageA(t.main, WM_COMMAND, kOpenCommand, 0);
@@ -570,6 +638,7 @@ void DeviceNamesScenario() {
         }
         if (!answers) break;
     }
+    CheckPeakMemory(t, "device names", memory, kSmallInputMemory, kSmallInputWhy);
     // A program stuck in a read does not answer WM_CLOSE either.
     if (!t.Responsive(100)) TerminateProcess(t.process, 99);
     t.Close();
@@ -610,6 +679,7 @@ void LongLocationsScenario() {
 
     Target t;
     if (!t.Start()) return;
+    const MemoryUse memory = MemoryOf(t.process);
     if (!Check(t.OpenPlaylist(path), "long.m3u opens through the dialog")) return;
     CheckRows(t, "long.m3u", want, 1024);
     Check(t.RowCount() == 5 && CellReader(t, 16).Image(0) == 1,
@@ -652,6 +722,7 @@ void LongLocationsScenario() {
             WaitUntil([&] { return !IsWindow(box); });
         }
     }
+    CheckPeakMemory(t, "long locations", memory, kSmallInputMemory, kSmallInputWhy);
     t.Close();
 }
 
@@ -683,6 +754,7 @@ void ManyTypesScenario() {
 
     Target t;
     if (!t.Start()) return;
+    const MemoryUse memory = MemoryOf(t.process);
     const ULONGLONG start = GetTickCount64();
     if (!Check(t.OpenPlaylist(path), "types.m3u opens through the dialog")) return;
     std::printf("     %d types listed in %llu ms\n", kTypes, GetTickCount64() - start);
@@ -708,73 +780,194 @@ void ManyTypesScenario() {
         Check(drawn >= 10, Format("row %d shows the icon of type %d", row, row + 1),
               Format("%d drawn pixels in %s", drawn, RectText(r).c_str()));
     }
+    CheckPeakMemory(t, "150 types", memory, kSmallInputMemory, kSmallInputWhy);
     t.Close();
 }
 
-void HugeSelectionScenario() {
-    BeginScenario("huge-selection");
-    const int kRows = 20000;
+namespace {
+
+// The row that has the list's focus, or -1.
+int FocusedRow(Target& t) {
+    DWORD_PTR row = static_cast<DWORD_PTR>(-1);
+    SendMessageTimeoutA(t.list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED, SMTO_NORMAL,
+                        30000, &row);
+    return static_cast<int>(static_cast<LRESULT>(row));
+}
+
+// Control+C again and again while the driver holds the clipboard open: nothing is placed and
+// the program goes on answering. Each try builds a block of `blockSize` bytes that cannot be
+// placed; the program must not keep them all.
+void CheckCopiesWhileClipboardHeld(Target& t, const std::string& what, SIZE_T blockSize, int tries,
+                                   DWORD limitMs) {
+    const int last = t.RowCount() - 1;
+    ClipboardClear();
+    if (!Check(OpenClipboard(DriverWindow()) != 0, what + ": the driver holds the clipboard")) {
+        return;
+    }
+    const MemoryUse before = MemoryOf(t.process);
+    int done = 0;
+    const ULONGLONG start = GetTickCount64();
+    for (; done < tries; ++done) {
+        Chord({VK_CONTROL, 'C'});
+        // Control with End or Home only moves the focus; once it has moved, the copy before it
+        // has run.
+        const WORD key = done % 2 ? VK_HOME : VK_END;
+        Chord({VK_CONTROL, key});
+        const int want = done % 2 ? 0 : last;
+        if (!WaitUntil([&] { return FocusedRow(t) == want; }, limitMs)) break;
+    }
+    const MemoryUse after = MemoryOf(t.process);
+    std::printf("     %s: %d copies with the clipboard held took %llu ms; working set %s -> %s\n",
+                what.c_str(), done, GetTickCount64() - start,
+                MegabytesText(before.workingSet).c_str(), MegabytesText(after.workingSet).c_str());
+    const bool boxes = !t.OtherVisibleWindows().empty();
+    CloseClipboard();
+    Check(done == tries && t.Responsive() && !boxes,
+          Format("%s: %d times Control+C while the clipboard is held: no box, still answering",
+                 what.c_str(), tries),
+          Format("%d done, %s", done, boxes ? "a box shows" : "no box"));
+    Check(!ClipboardHas(CF_HDROP), what + ": nothing was placed");
+    // The block of the last try may be kept, and one more may be on its way out; a program
+    // that kept every block would need `tries` of them.
+    const SIZE_T allowance = 2 * blockSize + 2 * 1024 * 1024;
+    Check(after.workingSet <= before.workingSet + allowance,
+          Format("%s: the unplaced blocks (%s each) are not kept; at most %s more", what.c_str(),
+                 MegabytesText(blockSize).c_str(), MegabytesText(allowance).c_str()),
+          Format("%s more", MegabytesText(after.workingSet - before.workingSet).c_str()));
+}
+
+// `rows` entries, one location line each: all of them listed in file order and all copied at
+// once, within memory that grows with the rows, not faster. `terminate` ends the program by
+// TerminateProcess instead of closing it.
+void ManyEntries(int rows, DWORD loadLimitMs, bool terminate) {
     std::string playlist;
     std::vector<std::wstring> paths;
-    for (int i = 0; i < kRows; ++i) {
-        const std::string location = Format("C:\\test\\robust\\huge\\track%05d.mp3", i);
-        playlist += location + "\r\n";
-        paths.push_back(Widen(location));
+    auto location = [](int i) { return Format("C:\\test\\robust\\many\\track%07d.mp3", i); };
+    for (int i = 0; i < rows; ++i) {
+        const std::string l = location(i);
+        playlist += l + "\r\n";
+        paths.push_back(Widen(l));
     }
     MakeDirectory(kDir);
-    const std::string path = kDir + "\\huge.m3u";
-    WriteBytes(path, playlist);
+    const std::string path = kDir + "\\many.m3u";
+    if (!Check(WriteBytes(path, playlist), Format("a playlist of %d entries (%s) written", rows,
+                                                  MegabytesText(playlist.size()).c_str()))) {
+        return;
+    }
 
     Target t;
     if (!t.Start()) return;
-    const ULONGLONG start = GetTickCount64();
-    if (!Check(t.OpenPlaylist(path) && t.RowCount() == kRows, Format("%d rows listed", kRows),
+    const MemoryUse start = MemoryOf(t.process);
+    ULONGLONG elapsed = 0;
+    const bool opened = OpenAndWait(t, path, loadLimitMs, &elapsed);
+    std::printf("     %d entries listed in %llu ms\n", rows, elapsed);
+    if (!Check(opened && t.RowCount() == rows, Format("%d rows listed", rows),
                Format("%d", t.RowCount()))) {
+        TerminateProcess(t.process, 99);
         return;
     }
-    std::printf("     %d rows listed in %llu ms\n", kRows, GetTickCount64() - start);
+    // A row of a 36-byte location costs the list its UTF-16 copy and its bookkeeping, about
+    // 600 bytes under Wine 8: 1 KiB a row, and 32 MB for the open dialog's own modules.
+    const SIZE_T listed = static_cast<SIZE_T>(rows) * 1024 + 32 * 1024 * 1024;
+    CheckPeakMemory(t, Format("%d rows", rows), start, listed, "1 KiB a row and 32 MB");
     CellReader cells(t, 256);
-    Check(cells.Text(kRows - 1, 1) == Format("C:\\test\\robust\\huge\\track%05d.mp3", kRows - 1),
-          "the last row holds the last location");
-    CheckSelectAllAndCopy(t, Format("%d rows", kRows), paths, 15000);
-    t.Close();
+    for (int i : {0, rows / 2, rows - 1}) {
+        const Row got = cells.Get(i);
+        Check(SameRow(got, {"", location(i), 0}),
+              Format("row %d holds its location and no name, image 0", i), RowText(got));
+    }
+    CheckSelectAllAndCopy(t, Format("%d rows", rows), paths, loadLimitMs);
+    size_t staged = 0;
+    for (const std::wstring& p : paths)
+        staged += p.size() + 1;
+    CheckCopiesWhileClipboardHeld(t, Format("%d rows", rows), 2 * staged + 25, 6, loadLimitMs);
+    // A copy stages T bytes, builds a block of 2T + 25 and hands it to the clipboard, which
+    // may take a copy of its own: at most 6T more than the rows.
+    CheckPeakMemory(t, Format("%d rows copied", rows), start, listed + 6 * staged,
+                    "1 KiB a row, 32 MB and six times the staged bytes");
+    Check(t.Alive() && t.Responsive(), "the program is still running");
+    if (terminate) TerminateProcess(t.process, 0);
+}
+
+// Lines longer than anything real, each `size` bytes with no CR anywhere, each in a program
+// run of its own so that the peak memory is that line's.
+void HugeLines(size_t size) {
+    MakeDirectory(kDir);
+    const std::string path = kDir + "\\line.m3u";
+    auto repeat = [&](const std::string& head, const std::string& unit, const std::string& tail) {
+        std::string bytes = head;
+        while (bytes.size() + unit.size() + tail.size() <= size)
+            bytes += unit;
+        bytes += std::string(size - bytes.size() - tail.size(), 'x');
+        return bytes + tail;
+    };
+    const std::string mb = MegabytesText(size);
+    // The memory a line may take, in file sizes. A listed location is held by the reader, kept
+    // by the list as UTF-16 (twice its size), and converted to UTF-16 once more on its way
+    // there: 5 times the file under Wine 8, so at most 6. A comment line's name is only held
+    // by the reader, which may grow it by doubling: at most 2. Both plus 64 MB for the open
+    // dialog's own modules.
+    struct Case {
+        std::string what;
+        std::string bytes;
+        size_t timesFile;
+    };
+    const Case cases[] = {
+        // One location line with no line end: listed whole at the end of the file.
+        {mb + " location line", repeat("C:\\test\\robust\\", "x", ".mp3"), 6},
+        // One comment line with no line end: it names an entry that never comes.
+        {mb + " comment line", repeat("#EXTINF:1,", "n", ""), 2},
+        // Lines that end in LF alone are one line: its whole content, LFs included, is one
+        // location; or, when it starts with '#', one comment line and nothing is listed.
+        {mb + " of LF-ended locations", repeat("", "C:\\test\\a.mp3\n", ""), 6},
+        {mb + " of LF-ended entries", repeat("", "#EXTINF:1,x\nC:\\test\\a.mp3\n", ""), 2},
+    };
+    for (const Case& c : cases) {
+        if (!Check(WriteBytes(path, c.bytes), c.what + ": written")) continue;
+        SetCurrentDirectoryA(kDir.c_str());
+        const std::vector<Row> want = Expectation().Load(path, c.bytes);
+        SetCurrentDirectoryA("C:\\");
+
+        Target t;
+        if (!t.Start()) return;
+        const MemoryUse start = MemoryOf(t.process);
+        ULONGLONG elapsed = 0;
+        const bool opened = OpenAndWait(t, path, 120000, &elapsed);
+        std::printf("     %s read in %llu ms\n", c.what.c_str(), elapsed);
+        if (!Check(opened, c.what + ": opens through the dialog")) continue;
+        // Measured before the rows are read back: reading them takes room in the program.
+        CheckPeakMemory(t, c.what, start, c.timesFile * size + 64 * 1024 * 1024,
+                        Format("%zu times the file and 64 MB", c.timesFile));
+        CheckRows(t, c.what, want, size + 16);
+        Check(t.Alive() && t.Responsive(10000), c.what + ": the program still answers");
+        t.Close();
+    }
+    DeleteFileA(path.c_str());
+}
+
+}  // namespace
+
+void HugeSelectionScenario() {
+    BeginScenario("huge-selection");
+    ManyEntries(20000, 15000, false);
+}
+
+void MillionEntriesScenario() {
+    BeginScenario("million-entries");
+    // Wine 8's list view takes time for every row it removes that grows with the rows left
+    // (about 3 us a row at 10,000 rows, 25 us at 100,000): closing the program with a million
+    // rows would take minutes. So after the checks the program is ended by TerminateProcess.
+    ManyEntries(1000000, 600000, true);
 }
 
 void HugeLineScenario() {
     BeginScenario("huge-line");
-    MakeDirectory(kDir);
-    const size_t kSize = 100u * 1024 * 1024;
-    // One location line of 100 MiB, no line end: listed whole at the end of the file.
-    std::string line = "C:\\test\\robust\\";
-    line += std::string(kSize - line.size() - 4, 'x') + ".mp3";
-    const std::string path = kDir + "\\line.m3u";
-    Check(WriteBytes(path, line), "a 100 MiB one-line playlist written");
+    HugeLines(5u * 1024 * 1024);
+}
 
-    SetCurrentDirectoryA(kDir.c_str());
-    Expectation rules;
-    const std::vector<Row> want = rules.Load(path, line);
-    SetCurrentDirectoryA("C:\\");
-
-    Target t;
-    if (!t.Start()) return;
-    ULONGLONG start = GetTickCount64();
-    const bool opened = t.OpenPlaylist(path);
-    std::printf("     100 MiB location line read in %llu ms\n", GetTickCount64() - start);
-    if (Check(opened, "the 100 MiB location line opens through the dialog")) {
-        CheckRows(t, "100 MiB location line", want, kSize + 16);
-    }
-    Check(t.Responsive(10000), "the window answers with the 100 MiB row listed");
-
-    // One comment line of 100 MiB, no line end: it names an entry that never comes.
-    line.replace(0, 10, "#EXTINF:1,");
-    Check(WriteBytes(path, line), "a 100 MiB comment line written");
-    start = GetTickCount64();
-    Check(t.OpenPlaylist(path) && t.RowCount() == 0, "the 100 MiB comment line lists nothing",
-          Format("%d rows", t.RowCount()));
-    std::printf("     100 MiB comment line read in %llu ms\n", GetTickCount64() - start);
-    Check(t.Alive() && t.Responsive(), "the program is still running");
-    t.Close();
-    DeleteFileA(path.c_str());
+void HugeLine100Scenario() {
+    BeginScenario("huge-line-100mb");
+    HugeLines(100u * 1024 * 1024);
 }
 
 void FolderTypedScenario() {
@@ -786,6 +979,7 @@ void FolderTypedScenario() {
 
     Target t;
     if (!t.Start()) return;
+    const MemoryUse memory = MemoryOf(t.process);
     PostMessageA(t.main, WM_COMMAND, kOpenCommand, 0);
     HWND dlg = t.WaitOpenDialog();
     if (!Check(dlg != nullptr, "File > Open shows the dialog")) return;
@@ -826,6 +1020,7 @@ void FolderTypedScenario() {
               Format("%d rows", t.RowCount()));
     }
     Check(t.Alive() && t.Responsive(), "the program is still running");
+    CheckPeakMemory(t, "a folder typed", memory, kSmallInputMemory, kSmallInputWhy);
     t.Close();
 }
 

@@ -13,6 +13,15 @@ inline constexpr int kCopyButton = 203;
 // Files every scenario may rely on: C:\test\a.mp3, b.mp3, B2.MP3 and song.txt.
 bool WriteCommonFixtures();
 
+// The program's peak working set must stay within `allowance` of `start` (its MemoryOf once it
+// had started); `why` says how the allowance follows from the input. Prints the figures.
+void CheckPeakMemory(Target& t, const std::string& what, const MemoryUse& start, SIZE_T allowance,
+                     const std::string& why);
+// The allowance for playlists of a few megabytes at most: the open dialog's own modules, the
+// type icons, and a few copies of the input.
+inline constexpr SIZE_T kSmallInputMemory = 32 * 1024 * 1024;
+inline constexpr const char* kSmallInputWhy = "the open dialog and a few copies of the input";
+
 // Window and menus
 void LayoutScenario();
 void DialogsScenario();
@@ -38,6 +47,10 @@ void LongLocationsScenario();
 void ManyTypesScenario();
 void HugeSelectionScenario();
 void HugeLineScenario();
+void MillionEntriesScenario();
+void HugeLine100Scenario();
 void FolderTypedScenario();
+// Resource use
+void LeaksScenario();
 
 }  // namespace e2e
