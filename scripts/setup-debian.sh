@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
     cmake ninja-build make file
-    g++ googletest
+    g++ googletest clang-14 libclang-rt-14-dev
     g++-mingw-w64-x86-64 g++-mingw-w64-i686 mingw-w64-tools
     wine wine64 fonts-wine
     xvfb xdotool imagemagick x11-apps

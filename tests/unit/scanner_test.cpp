@@ -6,8 +6,16 @@
 #include <vector>
 
 #include "core/playlist.h"
+#include "support/literal_playlist.h"
 
 namespace sonvista {
+namespace support {
+void PrintTo(const Row& r, std::ostream* os) {
+    *os << '{' << testing::PrintToString(r.name) << ", " << testing::PrintToString(r.location)
+        << '}';
+}
+}  // namespace support
+
 namespace {
 
 // Delivers the bytes at most `chunk` at a time, so every rule is also tried across the
@@ -34,15 +42,8 @@ class MemorySource final : public ByteSource {
     std::size_t pos_ = 0;
 };
 
-struct Row {
-    std::string name;
-    std::string location;
-    bool operator==(const Row&) const = default;
-};
-void PrintTo(const Row& r, std::ostream* os) {
-    *os << '{' << testing::PrintToString(r.name) << ", " << testing::PrintToString(r.location)
-        << '}';
-}
+using support::Literal;
+using support::Row;
 
 class RowList final : public ListRows {
   public:
@@ -173,55 +174,8 @@ TEST(ScanState, OneLineOf100MBIsOneLocation) {
     EXPECT_EQ(loaded.rows[0].location.size(), big.size() + 2);  // with the "C:" in front
 }
 
-// The rules, read literally: one byte per read, one step at a time. The scanner must give the
-// same rows and leave the same texts for any bytes.
-struct Literal {
-    std::string bytes;
-    std::size_t pos = 0;
-    unsigned char c = 0;
-    std::string location, name;
-    std::vector<Row> rows;
-
-    void Emit() {
-        const bool drive = location.size() >= 2 && location[1] == ':';
-        rows.push_back({name, drive ? location : "C:" + location});
-        location.clear();
-        name.clear();
-    }
-    bool ReadNextChar() {  // true at end of file, after the flush
-        if (pos < bytes.size()) {
-            c = static_cast<unsigned char>(bytes[pos++]);
-            return false;
-        }
-        if (location.size() > 3) Emit();
-        return true;
-    }
-    void Run() {
-        if (ReadNextChar()) return;
-        bool inName = false;
-        for (;;) {
-            while (c == '#') {
-                while (c != '\r') {
-                    if (ReadNextChar()) return;
-                    if (c == '\r') inName = false;
-                    if (inName) name += static_cast<char>(c);
-                    if (c == ',') inName = true;
-                }
-                inName = false;
-                if (ReadNextChar()) return;
-                if (c == '\n' && ReadNextChar()) return;
-            }
-            while (c != '\r') {
-                location += static_cast<char>(c);
-                if (ReadNextChar()) return;
-            }
-            if (ReadNextChar()) return;
-            if (c == '\n' && ReadNextChar()) return;
-            Emit();
-        }
-    }
-};
-
+// The scanner must give the same rows and leave the same texts as the literal rules, for any
+// bytes.
 TEST(ScanState, AgreesWithTheLiteralRulesOnRandomBytes) {
     const char alphabet[] = {'#', ',', '\r', '\n', 'a', 'b', ':', '.', '\0', '\xE9'};
     std::mt19937 rng(20261215);

@@ -1,0 +1,149 @@
+// Any bytes as a playlist, delivered in reads of varying sizes: the scanner must end, give the
+// rows and leave the texts that the literal rules give, and make every row of the file's own
+// bytes, in file order.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/playlist.h"
+#include "fuzz_check.h"
+#include "support/literal_playlist.h"
+
+namespace sonvista {
+namespace {
+
+using fuzz::Check;
+using support::Literal;
+using support::Row;
+
+// How much each read delivers is drawn from the input's own hash: mostly 1 to 8 bytes, now
+// and then all that was asked for, so lines and line ends fall across reads everywhere and the
+// same input always reads the same way.
+class ChunkedSource final : public ByteSource {
+  public:
+    explicit ChunkedSource(std::string_view bytes) : bytes_(bytes) {
+        state_ = 0xCBF29CE484222325u;
+        for (const char ch : bytes)
+            state_ = (state_ ^ static_cast<unsigned char>(ch)) * 0x100000001B3u;
+    }
+    std::size_t Read(unsigned char* buffer, std::size_t size) override {
+        Check(!closed, "read after close");
+        Check(!ended_, "read again after the end of the file");
+        Check(size > 0, "a read that asks for nothing");
+        const std::uint64_t r = Next();
+        const std::size_t chunk = r % 8 == 0 ? size : 1 + (r >> 3) % 8;
+        const std::size_t n = std::min({chunk, size, bytes_.size() - pos_});
+        if (n != 0) std::memcpy(buffer, bytes_.data() + pos_, n);
+        pos_ += n;
+        ended_ = n == 0;
+        return n;
+    }
+    void Close() override {
+        Check(!closed, "closed twice");
+        closed = true;
+    }
+    bool closed = false;
+
+  private:
+    std::uint64_t Next() {  // splitmix64
+        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15u);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+        return z ^ (z >> 31);
+    }
+    std::string_view bytes_;
+    std::size_t pos_ = 0;
+    bool ended_ = false;
+    std::uint64_t state_;
+};
+
+// Each entry's image index is asked for once, just before its row is added, while the
+// reader's state still holds the entry's texts.
+class Rows final : public ListRows, public EntryIcons {
+  public:
+    explicit Rows(const PlaylistState& state) : state_(state) {}
+    int GetIconIndex() override {
+        Check(asked_ == rows.size(), "image index asked twice for one entry");
+        ++asked_;
+        name_ = state_.EntryName;
+        location_ = state_.EntryLocation;
+        return static_cast<int>(asked_);
+    }
+    void AddRow(const std::string& name, int imageIndex, const std::string& location) override {
+        Check(asked_ == rows.size() + 1, "row added without its image index");
+        Check(imageIndex == static_cast<int>(asked_), "row image is not the index given");
+        Check(name == name_ && location == location_, "row texts differ from the entry's");
+        rows.push_back({name, location});
+    }
+    std::vector<Row> rows;
+
+  private:
+    const PlaylistState& state_;
+    std::size_t asked_ = 0;
+    std::string name_, location_;
+};
+
+// Finds `piece` in `bytes` at or after `from`: byte by byte when it may be spread out (a name
+// gathers text from several comment lines), in one run otherwise. Returns where the search
+// goes on, or npos.
+std::size_t FindFrom(std::string_view bytes, std::size_t from, std::string_view piece,
+                     bool inOneRun) {
+    if (inOneRun) {
+        const std::size_t at = bytes.find(piece, from);
+        return at == std::string_view::npos ? at : at + piece.size();
+    }
+    for (const char ch : piece) {
+        from = bytes.find(ch, from);
+        if (from == std::string_view::npos) return from;
+        ++from;
+    }
+    return from;
+}
+
+}  // namespace
+}  // namespace sonvista
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace sonvista;
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+
+    Literal literal;
+    literal.bytes = bytes;
+    literal.drive.clear();  // the rows as the scanner assembles them
+    literal.Run();
+
+    // Left over from an earlier playlist: a new load starts from empty texts.
+    PlaylistState state;
+    state.EntryLocation = "old";
+    state.EntryName = "stale";
+    ChunkedSource source(bytes);
+    Rows rows(state);
+    LoadPlaylist(source, "C:\\lists\\a.m3u", state, rows, rows);
+
+    fuzz::Check(source.closed, "the file is not closed");
+    fuzz::Check(rows.rows == literal.rows, "rows differ from the literal rules'");
+    fuzz::Check(state.EntryLocation == literal.location, "left-over location differs");
+    fuzz::Check(state.EntryName == literal.name, "left-over name differs");
+    fuzz::Check(state.BytesRead == 0, "BytesRead is not 0 at the end of the file");
+    fuzz::Check(state.CurrentChar == literal.c, "CurrentChar is not the byte read last");
+    fuzz::Check(state.PlaylistPath == "C:\\lists\\a.m3u", "PlaylistPath not set");
+
+    // Each row's name and then its location, row after row and the left-over texts last, are
+    // bytes of the file in file order; a location is one run of them.
+    std::size_t at = 0;
+    auto follow = [&](const std::string& piece, bool inOneRun) {
+        at = FindFrom(bytes, at, piece, inOneRun);
+        fuzz::Check(at != std::string_view::npos, "row text is not the file's bytes in order");
+    };
+    for (const support::Row& row : rows.rows) {
+        follow(row.name, false);
+        follow(row.location, true);
+    }
+    follow(state.EntryName, false);
+    follow(state.EntryLocation, true);
+    return 0;
+}
