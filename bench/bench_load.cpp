@@ -185,7 +185,7 @@ int main(int argc, char** argv) {
     Pump();
 
     std::printf("Opening playlists through the real main window (every file present, 5 types)\n");
-    double time100k = 0, time1m = 0;
+    double time100k = 0, time1m = 0, floor100k = 0, floor1m = 0;
     for (const std::size_t n : sizes) {
         const std::vector<Entry> entries = MakeEntries(n);
         const std::string path = WritePlaylist(entries);
@@ -223,11 +223,19 @@ int main(int argc, char** argv) {
             std::printf("  emptying the list before a run: %.2f us per row removed (median)\n",
                         figures(empty).median);
         std::printf("  peak private memory so far: %.0f MB\n", PeakMB());
-        if (n == 100'000) time100k = f.median;
-        if (n == 1'000'000) time1m = f.median;
+        if (n == 100'000) {
+            time100k = f.median;
+            floor100k = b.median;
+        }
+        if (n == 1'000'000) {
+            time1m = f.median;
+            floor1m = b.median;
+        }
     }
+    // Wine's list view itself costs more per row at a million rows; the floor shows how much.
     if (time100k > 0 && time1m > 0)
-        std::printf("1M / 100k open time: %.2f   target <= 12\n", time1m / time100k);
+        std::printf("1M / 100k open time: %.2f   target <= 12   (the floor's own: %.2f)\n",
+                    time1m / time100k, floor1m / floor100k);
 
     // Copying: the largest playlist loaded above is still in the list.
     std::printf("\nCopying selected rows (gather + block + clipboard)\n");
