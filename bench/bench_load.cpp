@@ -254,12 +254,13 @@ int main(int argc, char** argv) {
         Line("copy (ToolButton3Click)", copy, static_cast<std::size_t>(n));
         Line("floor (SetClipboardData)", bareCopy, static_cast<std::size_t>(n));
         std::printf("  ratio copy/floor %.2f   target <= 1.50\n", copy.median / bareCopy.median);
-        // Where the copy's own time goes: walking the selection, and reading the locations.
+        // Where the copy's time goes. Any copy must ask the list for each selected row and its
+        // location, one message each: that and the bare clipboard are the copy's own floor.
         std::vector<unsigned char> buffer;
         const Figures walk = Time(5, [&] {
-            for (int i = MainForm->ListView1.NextSelected(-1); i != -1;
-                 i = MainForm->ListView1.NextSelected(i)) {
-            }
+            int item = -1;
+            for (int left = n; left > 0; --left)
+                item = MainForm->ListView1.NextSelected(item);
         });
         const Figures read = Time(5, [&] {
             std::size_t at = 0;
@@ -273,9 +274,13 @@ int main(int argc, char** argv) {
         }
         const Figures build =
             Time(5, [&] { GlobalFree(sonvista::win::BuildDropBlock(stagedBytes)); });
-        Line("  walk the whole list's selection", walk, static_cast<std::size_t>(n));
-        Line("  read the locations", read, static_cast<std::size_t>(n));
+        Line("  find the selected rows", walk, static_cast<std::size_t>(n));
+        Line("  read their locations", read, static_cast<std::size_t>(n));
         Line("  build the block", build, static_cast<std::size_t>(n));
+        const bool all = n == rows;  // a list selected whole needs no search
+        const double listFloor = bareCopy.median + read.median + (all ? 0 : walk.median);
+        std::printf("  ratio copy/(clipboard + the list's own answers) %.2f\n",
+                    copy.median / listFloor);
     }
     std::printf("\npeak private memory of the run: %.0f MB\n", PeakMB());
     // No window teardown: it would empty every list the slow way described above.
