@@ -244,13 +244,16 @@ int main(int argc, char** argv) {
         if (n > rows) continue;
         SelectFirst(*MainForm, n);
         const std::vector<Entry> entries = MakeEntries(static_cast<std::size_t>(n));
-        std::size_t staged = 0;
-        for (const Entry& e : entries)
-            staged += e.location.size() + 1;
+        // What the copy stages: each location and a NUL byte.
+        std::vector<unsigned char> staged;
+        for (const Entry& e : entries) {
+            staged.insert(staged.end(), e.location.begin(), e.location.end());
+            staged.push_back(0);
+        }
+        const std::size_t blockSize = 2 * staged.size() + 25;
         const Figures copy = Time(7, [&] { MainForm->ToolButton3Click(MainForm); });
-        const Figures bareCopy =
-            Time(7, [&] { BareClipboard(2 * staged + 25, MainForm->Handle()); });
-        std::printf("%d rows, block %zu bytes\n", n, 2 * staged + 25);
+        const Figures bareCopy = Time(7, [&] { BareClipboard(blockSize, MainForm->Handle()); });
+        std::printf("%d rows, block %zu bytes\n", n, blockSize);
         Line("copy (ToolButton3Click)", copy, static_cast<std::size_t>(n));
         Line("floor (SetClipboardData)", bareCopy, static_cast<std::size_t>(n));
         std::printf("  ratio copy/floor %.2f   target <= 1.50\n", copy.median / bareCopy.median);
@@ -267,13 +270,7 @@ int main(int argc, char** argv) {
             for (int i = 0; i < n; ++i)
                 at = MainForm->ListView1.ItemTextInto(i, 1, buffer, at);
         });
-        std::vector<unsigned char> stagedBytes;
-        for (const Entry& e : entries) {
-            stagedBytes.insert(stagedBytes.end(), e.location.begin(), e.location.end());
-            stagedBytes.push_back(0);
-        }
-        const Figures build =
-            Time(5, [&] { GlobalFree(sonvista::win::BuildDropBlock(stagedBytes)); });
+        const Figures build = Time(5, [&] { GlobalFree(sonvista::win::BuildDropBlock(staged)); });
         Line("  find the selected rows", walk, static_cast<std::size_t>(n));
         Line("  read their locations", read, static_cast<std::size_t>(n));
         Line("  build the block", build, static_cast<std::size_t>(n));

@@ -35,16 +35,6 @@ std::string Escape(const std::wstring& s) {
     return out;
 }
 
-std::string FirstDifference(const std::vector<unsigned char>& got,
-                            const std::vector<unsigned char>& want) {
-    size_t i = 0;
-    while (i < got.size() && i < want.size() && got[i] == want[i])
-        ++i;
-    return Format("%zu bytes, expected %zu; first difference at offset %zu: %s vs %s", got.size(),
-                  want.size(), i, i < got.size() ? Format("%02X", got[i]).c_str() : "end",
-                  i < want.size() ? Format("%02X", want[i]).c_str() : "end");
-}
-
 // Waits for a file list on the clipboard and compares it with the block the paths must give.
 void CheckDrop(const std::string& what, const std::vector<std::wstring>& paths) {
     if (!Check(WaitUntil([] { return ClipboardHas(CF_HDROP); }, 3000),

@@ -646,22 +646,29 @@ HWND Target::OpenDialogNameEdit(HWND dlg) {
     return FindDescendant(box, [](HWND w) { return ClassOf(w) == "Edit"; });
 }
 
-bool Target::ConfirmOpenDialog(HWND dlg, const std::string& path) {
-    // Text put into the name box before the folder view is filled gets wiped.
-    WaitUntil(
-        [&] {
-            HWND view = FindWindowExA(dlg, nullptr, "SHELLDLL_DefView", nullptr);
-            HWND items = view ? FindWindowExA(view, nullptr, "SysListView32", nullptr) : nullptr;
-            return items && SendBounded(items, LVM_GETITEMCOUNT, 0, 0) > 0;
-        },
-        3000);
+HWND Target::OpenDialogFolderList(HWND dlg) {
+    HWND view = FindWindowExA(dlg, nullptr, "SHELLDLL_DefView", nullptr);
+    return view ? FindWindowExA(view, nullptr, "SysListView32", nullptr) : nullptr;
+}
+
+int Target::OpenDialogItemCount(HWND dlg) {
+    HWND items = OpenDialogFolderList(dlg);
+    return items ? static_cast<int>(SendBounded(items, LVM_GETITEMCOUNT, 0, 0)) : -1;
+}
+
+bool Target::SubmitOpenDialog(HWND dlg, const std::string& name) {
+    WaitUntil([&] { return OpenDialogItemCount(dlg) > 0; });
     HWND edit = OpenDialogNameEdit(dlg);
     if (!edit) return false;
-    SendBounded(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
-    if (TextOf(edit) != path) return false;
+    SendBounded(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name.c_str()));
+    if (TextOf(edit) != name) return false;
     SendBounded(GetDlgItem(dlg, IDOK), BM_CLICK, 0, 0);
-    // The program reads the whole playlist before it answers again.
-    return WaitUntil([&] { return !IsWindow(dlg); }) && Responsive(60000);
+    return true;
+}
+
+bool Target::ConfirmOpenDialog(HWND dlg, const std::string& path, DWORD answerMs) {
+    return SubmitOpenDialog(dlg, path) && WaitUntil([&] { return !IsWindow(dlg); }) &&
+           Responsive(answerMs);
 }
 
 bool Target::CancelOpenDialog(HWND dlg) {
@@ -669,10 +676,10 @@ bool Target::CancelOpenDialog(HWND dlg) {
     return WaitUntil([&] { return !IsWindow(dlg); }) && Responsive();
 }
 
-bool Target::OpenPlaylist(const std::string& path) {
+bool Target::OpenPlaylist(const std::string& path, DWORD answerMs) {
     PostMessageA(main, WM_COMMAND, MAKEWPARAM(101, 0), 0);  // ID_OPEN1
     HWND dlg = WaitOpenDialog();
-    return dlg && ConfirmOpenDialog(dlg, path);
+    return dlg && ConfirmOpenDialog(dlg, path, answerMs);
 }
 
 HWND Target::WaitDialog(const char* caption, DWORD timeoutMs) {
@@ -707,12 +714,14 @@ bool Target::OpenMenuAndChoose(WORD menuKey, WORD itemKey) {
 
 MemoryUse MemoryOf(HANDLE process) {
     MemoryUse use;
-    PROCESS_MEMORY_COUNTERS counters{};
+    PROCESS_MEMORY_COUNTERS_EX counters{};
     counters.cb = sizeof counters;
-    if (K32GetProcessMemoryInfo(process, &counters, sizeof counters)) {
+    if (K32GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                                sizeof counters)) {
         use.known = true;
         use.peakWorkingSet = counters.PeakWorkingSetSize;
         use.workingSet = counters.WorkingSetSize;
+        use.privateUsage = counters.PrivateUsage;
     }
     return use;
 }
@@ -769,16 +778,29 @@ DropBlock ReadDrop() {
             GlobalUnlock(h);
         }
         auto drop = static_cast<HDROP>(h);
-        const UINT n = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
-        for (UINT i = 0; i < n && i < 10000; ++i) {
+        auto file = [&](UINT i) {
             std::wstring name(DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
             DragQueryFileW(drop, i, name.data(), static_cast<UINT>(name.size()));
             name.resize(name.size() - 1);
-            block.files.push_back(name);
-        }
+            return name;
+        };
+        block.count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+        for (UINT i = 0; i < block.count && i < 10000; ++i)
+            block.files.push_back(file(i));
+        if (block.count > 0) block.last = file(block.count - 1);
     }
     CloseClipboard();
     return block;
+}
+
+std::string FirstDifference(const std::vector<unsigned char>& got,
+                            const std::vector<unsigned char>& want) {
+    size_t i = 0;
+    while (i < got.size() && i < want.size() && got[i] == want[i])
+        ++i;
+    return Format("%zu bytes, expected %zu; first difference at offset %zu: %s vs %s", got.size(),
+                  want.size(), i, i < got.size() ? Format("%02X", got[i]).c_str() : "end",
+                  i < want.size() ? Format("%02X", want[i]).c_str() : "end");
 }
 
 std::vector<unsigned char> ExpectedDrop(const std::vector<std::wstring>& paths) {

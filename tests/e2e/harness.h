@@ -119,12 +119,20 @@ class Target {
 
     HWND WaitOpenDialog(DWORD timeoutMs = 5000);
     HWND OpenDialogNameEdit(HWND dlg);
-    // Fills the name box by WM_SETTEXT and presses OK; waits until the dialog is gone and
-    // the program is back in a message loop.
-    bool ConfirmOpenDialog(HWND dlg, const std::string& path);
+    // The dialog's folder view (the list of the folder's files), and how many items it shows
+    // (-1 without one).
+    HWND OpenDialogFolderList(HWND dlg);
+    int OpenDialogItemCount(HWND dlg);
+    // Once the folder view shows something (text put into the name box before that gets
+    // wiped), fills the name box by WM_SETTEXT and presses OK; false if the box did not take
+    // the name.
+    bool SubmitOpenDialog(HWND dlg, const std::string& name);
+    // SubmitOpenDialog, then waits until the dialog is gone and the program is back in a
+    // message loop (it reads the whole playlist first), for at most `answerMs`.
+    bool ConfirmOpenDialog(HWND dlg, const std::string& path, DWORD answerMs = 60000);
     bool CancelOpenDialog(HWND dlg);
     // File > Open by WM_COMMAND, then the dialog as above; returns false when any step failed.
-    bool OpenPlaylist(const std::string& path);
+    bool OpenPlaylist(const std::string& path, DWORD answerMs = 60000);
     // A visible window of the program with this caption other than the main window.
     HWND WaitDialog(const char* caption, DWORD timeoutMs = 5000);
     std::vector<HWND> OtherVisibleWindows();
@@ -148,6 +156,7 @@ struct MemoryUse {
     bool known = false;
     SIZE_T peakWorkingSet = 0;
     SIZE_T workingSet = 0;
+    SIZE_T privateUsage = 0;  // 0 under Wine
 };
 MemoryUse MemoryOf(HANDLE process);
 std::string MegabytesText(SIZE_T bytes);  // "12.3 MB"
@@ -163,9 +172,14 @@ struct DropBlock {
     bool present = false;
     SIZE_T size = 0;
     std::vector<unsigned char> bytes;
-    std::vector<std::wstring> files;  // as DragQueryFileW reports them
+    UINT count = 0;                   // the files DragQueryFileW counts
+    std::vector<std::wstring> files;  // as DragQueryFileW reports them, the first 10,000
+    std::wstring last;                // the last file
 };
 DropBlock ReadDrop();
+// Where two blocks first differ, for a failure's detail.
+std::string FirstDifference(const std::vector<unsigned char>& got,
+                            const std::vector<unsigned char>& want);
 // The block a list of paths must give: the 20-byte header, each path's UTF-16 units and a zero
 // unit, then five zero bytes.
 std::vector<unsigned char> ExpectedDrop(const std::vector<std::wstring>& paths);

@@ -17,7 +17,6 @@
 // closes it; the program's count leaves out keys under ComDlg32 and the output reports them.
 #include "scenarios.h"
 
-#include <psapi.h>
 #include <winternl.h>
 
 #include <cstdint>
@@ -243,13 +242,9 @@ Usage Measure(Target& t) {
     if (!GetProcessHandleCount(t.process, &u.handleCount)) u.handleCount = 0;
     u.gdiObjects = GetGuiResources(t.process, GR_GDIOBJECTS);
     u.userObjects = GetGuiResources(t.process, GR_USEROBJECTS);
-    PROCESS_MEMORY_COUNTERS_EX pmc{};
-    pmc.cb = sizeof pmc;
-    if (GetProcessMemoryInfo(t.process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&pmc),
-                             sizeof pmc)) {
-        u.privateUsage = pmc.PrivateUsage;
-        u.workingSet = pmc.WorkingSetSize;
-    }
+    const MemoryUse memory = MemoryOf(t.process);
+    u.privateUsage = memory.privateUsage;
+    u.workingSet = memory.workingSet;
     std::vector<USHORT> values;
     if (HandleValues(t.pid, values)) {
         u.listedHandles = static_cast<long>(values.size());

@@ -142,12 +142,7 @@ void OpenErrorsScenario() {
         Click(Center(t.ButtonRect(kOpenButton)));
         HWND dlg = t.WaitOpenDialog();
         if (Check(dlg != nullptr, "the Open button shows the open dialog")) {
-            WaitUntil([&] {
-                HWND view = FindWindowExA(dlg, nullptr, "SHELLDLL_DefView", nullptr);
-                HWND items =
-                    view ? FindWindowExA(view, nullptr, "SysListView32", nullptr) : nullptr;
-                return items && SendMessageA(items, LVM_GETITEMCOUNT, 0, 0) > 0;
-            });
+            WaitUntil([&] { return t.OpenDialogItemCount(dlg) > 0; });
             HWND edit = t.OpenDialogNameEdit(dlg);
             const std::string typed = "C:\\test\\nosuch.m3u";
             if (edit) {
@@ -191,22 +186,14 @@ void OpenErrorsScenario() {
     WriteBytes(gone, "#EXTINF:1,Gone\r\nC:\\test\\a.mp3\r\n");
     PostMessageA(t.main, WM_COMMAND, kOpenCommand, 0);
     dlg = t.WaitOpenDialog();
-    HWND items = nullptr;
-    auto itemCount = [&] {
-        HWND view = FindWindowExA(dlg, nullptr, "SHELLDLL_DefView", nullptr);
-        items = view ? FindWindowExA(view, nullptr, "SysListView32", nullptr) : nullptr;
-        return items ? static_cast<int>(SendMessageA(items, LVM_GETITEMCOUNT, 0, 0)) : -1;
-    };
+    auto itemCount = [&] { return t.OpenDialogItemCount(dlg); };
     // The folder's name and OK take the dialog into it, where the playlist is the one item.
     HWND edit = dlg ? t.OpenDialogNameEdit(dlg) : nullptr;
-    if (edit) {
-        WaitUntil([&] { return itemCount() > 0; });
-        SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(goneDir.c_str()));
-        PostMessageA(GetDlgItem(dlg, IDOK), BM_CLICK, 0, 0);
-    }
-    if (Check(edit && WaitUntil([&] { return itemCount() == 1; }, 3000),
+    if (Check(edit && t.SubmitOpenDialog(dlg, goneDir) &&
+                  WaitUntil([&] { return itemCount() == 1; }, 3000),
               "the dialog goes into a folder that holds one playlist",
               Format("%d items", itemCount()))) {
+        HWND items = t.OpenDialogFolderList(dlg);
         Remote mem(t.process, sizeof(RECT));
         RECT r{};
         r.left = LVIR_LABEL;

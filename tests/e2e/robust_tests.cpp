@@ -277,52 +277,6 @@ bool SetWriteYear(const std::string& path, int year) {
     return ok;
 }
 
-// The file list on the clipboard, read once: its bytes, the number of files DragQueryFileW
-// counts, and its first and last file.
-struct Drop {
-    std::vector<unsigned char> bytes;
-    UINT files = 0;
-    std::wstring first;
-    std::wstring last;
-};
-
-std::wstring DroppedFile(HDROP drop, UINT i) {
-    std::wstring name(DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
-    DragQueryFileW(drop, i, name.data(), static_cast<UINT>(name.size()));
-    name.resize(name.size() - 1);
-    return name;
-}
-
-Drop ReadWholeDrop() {
-    Drop d;
-    if (!WaitUntil([] { return OpenClipboard(DriverWindow()) != 0; }, 3000)) return d;
-    HANDLE h = GetClipboardData(CF_HDROP);
-    if (h) {
-        const SIZE_T size = GlobalSize(h);
-        if (const auto* p = static_cast<const unsigned char*>(GlobalLock(h))) {
-            d.bytes.assign(p, p + size);
-            GlobalUnlock(h);
-        }
-        auto drop = static_cast<HDROP>(h);
-        d.files = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
-        if (d.files > 0) {
-            d.first = DroppedFile(drop, 0);
-            d.last = DroppedFile(drop, d.files - 1);
-        }
-    }
-    CloseClipboard();
-    return d;
-}
-
-std::string FirstDifference(const std::vector<unsigned char>& got,
-                            const std::vector<unsigned char>& want) {
-    size_t i = 0;
-    while (i < got.size() && i < want.size() && got[i] == want[i])
-        ++i;
-    return Format("%zu bytes, expected %zu; first difference at offset %zu", got.size(),
-                  want.size(), i);
-}
-
 // Control+A, then Control+C in the list; the file list must hold every row's location in
 // list order, and both keys must be done within `limitMs` each.
 void CheckSelectAllAndCopy(Target& t, const std::string& what,
@@ -343,7 +297,7 @@ void CheckSelectAllAndCopy(Target& t, const std::string& what,
     const bool arrived = WaitUntil([] { return ClipboardHas(CF_HDROP); }, limitMs);
     std::printf("     %s: Control+C took %llu ms\n", what.c_str(), GetTickCount64() - start);
     if (!Check(arrived, what + ": Control+C places a file list")) return;
-    const Drop drop = ReadWholeDrop();
+    const DropBlock drop = ReadDrop();
     const std::vector<unsigned char> want = ExpectedDrop(paths);
     size_t staged = 0;
     for (const std::wstring& p : paths)
@@ -354,9 +308,10 @@ void CheckSelectAllAndCopy(Target& t, const std::string& what,
     Check(drop.bytes == want, what + ": header, every location in list order, five zero bytes",
           FirstDifference(drop.bytes, want));
     Check(
-        drop.files == paths.size() && drop.first == paths.front() && drop.last == paths.back(),
+        drop.count == paths.size() && !drop.files.empty() && drop.files.front() == paths.front() &&
+            drop.last == paths.back(),
         Format("%s: DragQueryFileW counts %d files, first and last as listed", what.c_str(), rows),
-        Format("%u files", drop.files));
+        Format("%u files", drop.count));
     Check(t.Responsive(), what + ": the program still answers");
 }
 
@@ -367,19 +322,8 @@ void CheckSelectAllAndCopy(Target& t, const std::string& what,
 bool OpenAndWait(Target& t, const std::string& path, DWORD timeoutMs, ULONGLONG* elapsedMs) {
     PostMessageA(t.main, WM_COMMAND, kOpenCommand, 0);
     HWND dlg = t.WaitOpenDialog();
-    if (!dlg) return false;
-    WaitUntil([&] {
-        HWND view = FindWindowExA(dlg, nullptr, "SHELLDLL_DefView", nullptr);
-        HWND items = view ? FindWindowExA(view, nullptr, "SysListView32", nullptr) : nullptr;
-        return items && SendMessageA(items, LVM_GETITEMCOUNT, 0, 0) > 0;
-    });
-    HWND edit = t.OpenDialogNameEdit(dlg);
-    if (!edit) return false;
-    SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
-    if (TextOf(edit) != path) return false;
     const ULONGLONG start = GetTickCount64();
-    PostMessageA(GetDlgItem(dlg, IDOK), BM_CLICK, 0, 0);
-    const bool done = WaitUntil([&] { return !IsWindow(dlg); }) && t.Responsive(timeoutMs);
+    const bool done = dlg && t.ConfirmOpenDialog(dlg, path, timeoutMs);
     *elapsedMs = GetTickCount64() - start;
     return done;
 }
@@ -613,14 +557,7 @@ void DeviceNamesScenario() {
         PostMessageA(t.main, WM_COMMAND, kOpenCommand, 0);
         HWND dlg = t.WaitOpenDialog();
         if (!Check(dlg != nullptr, std::string(name) + ": File > Open shows the dialog")) break;
-        WaitUntil([&] {
-            HWND view = FindWindowExA(dlg, nullptr, "SHELLDLL_DefView", nullptr);
-            HWND items = view ? FindWindowExA(view, nullptr, "SysListView32", nullptr) : nullptr;
-            return items && SendMessageA(items, LVM_GETITEMCOUNT, 0, 0) > 0;
-        });
-        HWND edit = t.OpenDialogNameEdit(dlg);
-        if (edit) SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
-        PostMessageA(GetDlgItem(dlg, IDOK), BM_CLICK, 0, 0);
+        t.SubmitOpenDialog(dlg, path);
         WaitUntil([&] { return !IsWindow(dlg); });
         const bool answers = t.Responsive(3000);
         HWND box = t.WaitDialog("Error", 500);
@@ -983,16 +920,8 @@ void FolderTypedScenario() {
     PostMessageA(t.main, WM_COMMAND, kOpenCommand, 0);
     HWND dlg = t.WaitOpenDialog();
     if (!Check(dlg != nullptr, "File > Open shows the dialog")) return;
-    auto folderItems = [&] {
-        HWND view = FindWindowExA(dlg, nullptr, "SHELLDLL_DefView", nullptr);
-        HWND items = view ? FindWindowExA(view, nullptr, "SysListView32", nullptr) : nullptr;
-        return items ? static_cast<int>(SendMessageA(items, LVM_GETITEMCOUNT, 0, 0)) : -1;
-    };
-    WaitUntil([&] { return folderItems() > 0; }, 3000);
-    HWND edit = t.OpenDialogNameEdit(dlg);
-    if (!Check(edit != nullptr, "the dialog has a name box")) return;
-    SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(folder.c_str()));
-    PostMessageA(GetDlgItem(dlg, IDOK), BM_CLICK, 0, 0);
+    auto folderItems = [&] { return t.OpenDialogItemCount(dlg); };
+    if (!Check(t.SubmitOpenDialog(dlg, folder), "the folder's name goes into the name box")) return;
 
     // Either the dialog goes into the folder and stays, or it hands the folder over and the
     // program cannot open it as a file.
