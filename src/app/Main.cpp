@@ -241,15 +241,17 @@ void TMainForm::Exit1Click(sonvista::ui::TObject* /*Sender*/) {
 }
 
 void TMainForm::About1Click(sonvista::ui::TObject* /*Sender*/) {
-    Form1->SetTop(Top() + Height() / 2 - Form1->Height() / 2);
-    Form1->SetLeft(Left() + Width() / 2 - Form1->Width() / 2);
-    Form1->ShowModal();
+    ShowCentred(*Form1);
 }
 
 void TMainForm::Author1Click(sonvista::ui::TObject* /*Sender*/) {
-    Form2->SetTop(Top() + Height() / 2 - Form2->Height() / 2);
-    Form2->SetLeft(Left() + Width() / 2 - Form2->Width() / 2);
-    Form2->ShowModal();
+    ShowCentred(*Form2);
+}
+
+void TMainForm::ShowCentred(sonvista::ui::TForm& dialog) {
+    dialog.SetTop(Top() + Height() / 2 - dialog.Height() / 2);
+    dialog.SetLeft(Left() + Width() / 2 - dialog.Width() / 2);
+    dialog.ShowModal();
 }
 
 int TMainForm::GetIconIndex() {
@@ -286,7 +288,6 @@ void TMainForm::ToolButton3Click(sonvista::ui::TObject* /*Sender*/) {
         item = all ? item + 1 : ListView1.NextSelected(item);
         if (item == -1) break;
         T = ListView1.ItemTextInto(item, 1, DropBuffer, T);
-        if (DropBuffer.size() <= T) DropBuffer.resize(T + 1);
         DropBuffer[T++] = 0;
     }
 

@@ -63,6 +63,8 @@ class TMainForm : public sonvista::ui::TForm, private sonvista::EntryIcons {
     // The toolbar along the top and the status bar along the bottom follow the client area;
     // the list keeps its place and size.
     void AlignBars();
+    // Centres a dialog over this window (top first, then left) and shows it modally.
+    void ShowCentred(sonvista::ui::TForm& dialog);
 
     // The reader's state: PlaylistPath, CurrentChar, BytesRead, EntryLocation, EntryName.
     sonvista::PlaylistState Playlist;

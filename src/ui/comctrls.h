@@ -79,7 +79,8 @@ class TListView : public TWinControl {
     int AddItem(const char* caption, int imageIndex);
     void SetSubItemText(int item, int subItem, const char* text);
     // Writes the text of a row's sub-item into `buffer` at `at` (growing the buffer as long as
-    // the text needs) and returns the position just after it. No terminator is counted.
+    // the text needs) and returns the position just after it. No terminator is counted, but the
+    // buffer always holds the list's terminator there, so that byte may be written.
     std::size_t ItemTextInto(int item, int subItem, std::vector<unsigned char>& buffer,
                              std::size_t at) const;
 
