@@ -197,7 +197,7 @@ int main(int argc, char** argv) {
         auto* floor = new Floor;  // left to the end of the process, see above
         for (int r = 0; r < runs; ++r) {
             const int previous = MainForm->ListView1.Count();
-            const double emptying = Time(1, [&] { MainForm->ListView1.Clear(); }).median;
+            const double emptying = Time(1, [&] { MainForm->ClearList(); }).median;
             if (previous > 0) empty.push_back(emptying / previous * 1e6);
             Pump();
             real.push_back(Time(1, [&] { MainForm->LoadPlaylistFile(path); }).median);
@@ -268,7 +268,7 @@ int main(int argc, char** argv) {
         const Figures read = Time(5, [&] {
             std::size_t at = 0;
             for (int i = 0; i < n; ++i)
-                at = MainForm->ListView1.ItemTextInto(i, 1, buffer, at);
+                at = MainForm->Rows().CopyText(static_cast<std::size_t>(i), buffer, at) + 1;
         });
         const Figures build = Time(5, [&] { GlobalFree(sonvista::win::BuildDropBlock(staged)); });
         Line("  find the selected rows", walk, static_cast<std::size_t>(n));

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,30 +62,23 @@ class ChunkedSource final : public ByteSource {
     std::uint64_t state_;
 };
 
-// Each entry's image index is asked for once, just before its row is added, while the
-// reader's state still holds the entry's texts.
-class Rows final : public ListRows, public EntryIcons {
+// No file exists, so no icon is ever asked for; the tests run here, in file order.
+class NoFiles final : public FileProbe {
   public:
-    explicit Rows(const PlaylistState& state) : state_(state) {}
-    int GetIconIndex() override {
-        Check(asked_ == rows.size(), "image index asked twice for one entry");
-        ++asked_;
-        name_ = state_.EntryName;
-        location_ = state_.EntryLocation;
-        return static_cast<int>(asked_);
+    bool Exists(const std::string&) override { return false; }
+};
+class NoIcons final : public TypeIcons {
+  public:
+    void AppendIconFor(const std::string&, std::uint16_t&) override {
+        Check(false, "an icon asked for a missing file");
     }
-    void AddRow(const std::string& name, int imageIndex, const std::string& location) override {
-        Check(asked_ == rows.size() + 1, "row added without its image index");
-        Check(imageIndex == static_cast<int>(asked_), "row image is not the index given");
-        Check(name == name_ && location == location_, "row texts differ from the entry's");
-        rows.push_back({name, location});
+};
+class InOrder final : public ProbeRunner {
+  public:
+    void Run(std::size_t count, const std::function<void(std::size_t)>& test) override {
+        for (std::size_t row = 0; row < count; ++row)
+            test(row);
     }
-    std::vector<Row> rows;
-
-  private:
-    const PlaylistState& state_;
-    std::size_t asked_ = 0;
-    std::string name_, location_;
 };
 
 // Finds `piece` in `bytes` at or after `from`: byte by byte when it may be spread out (a name
@@ -121,11 +115,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     state.EntryLocation = "old";
     state.EntryName = "stale";
     ChunkedSource source(bytes);
-    Rows rows(state);
-    LoadPlaylist(source, "C:\\lists\\a.m3u", state, rows, rows);
+    PlaylistStore store;
+    TypeIconCache cache;
+    NoFiles probe;
+    NoIcons icons;
+    InOrder runner;
+    const LoadResult result =
+        LoadPlaylist(source, "C:\\lists\\a.m3u", state, cache, store, probe, icons, runner);
+    std::vector<Row> rows;
+    for (std::size_t i = 0; i < store.Count(); ++i) {
+        fuzz::Check(store.Image(i) == 0, "a missing file has an image");
+        rows.push_back({std::string(store.Name(i)), std::string(store.Location(i))});
+    }
 
+    fuzz::Check(result == LoadResult::Done, "the load did not read to the end");
     fuzz::Check(source.closed, "the file is not closed");
-    fuzz::Check(rows.rows == literal.rows, "rows differ from the literal rules'");
+    fuzz::Check(rows == literal.rows, "rows differ from the literal rules'");
     fuzz::Check(state.EntryLocation == literal.location, "left-over location differs");
     fuzz::Check(state.EntryName == literal.name, "left-over name differs");
     fuzz::Check(state.BytesRead == 0, "BytesRead is not 0 at the end of the file");
@@ -139,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         at = FindFrom(bytes, at, piece, inOneRun);
         fuzz::Check(at != std::string_view::npos, "row text is not the file's bytes in order");
     };
-    for (const support::Row& row : rows.rows) {
+    for (const support::Row& row : rows) {
         follow(row.name, false);
         follow(row.location, true);
     }

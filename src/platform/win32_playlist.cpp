@@ -77,6 +77,21 @@ bool DiskFileProbe::Exists(const std::string& location) {
     return NeedsSearch(location) ? ExistsBySearch(location) : ExistsByAttributes(location);
 }
 
+bool DiskFileProbe::FolderMissing(const std::string& folder) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (GetFileAttributesExA(folder.c_str(), GetFileExInfoStandard, &data)) return false;
+    switch (GetLastError()) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_DRIVE:
+        case ERROR_BAD_NETPATH:
+        case ERROR_BAD_NET_NAME:
+            return true;
+        default:
+            return false;  // denied, busy, too long: not sure
+    }
+}
+
 // ---- Type icons --------------------------------------------------------------------------
 
 namespace {

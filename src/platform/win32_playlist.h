@@ -35,6 +35,9 @@ class PlaylistFile final : public ByteSource {
 class DiskFileProbe final : public FileProbe {
   public:
     bool Exists(const std::string& location) override;
+    // True only when the attribute query of `folder` fails because no such file, folder,
+    // drive, server or share exists.
+    bool FolderMissing(const std::string& folder) override;
 
     // The two ways of answering, exposed so the tests can prove they agree.
     static bool ExistsBySearch(const std::string& location);      // FindFirstFileA

@@ -145,15 +145,6 @@ TEST(TypeCache, KeepsWorkingPastNinetyNineTypes) {
 }
 
 // The cache outlives a playlist: a second load reuses the slots of the first.
-class RowImages final : public ListRows {
-  public:
-    void AddRow(const std::string&, int image, const std::string& location) override {
-        images.push_back(image);
-        locations.emplace_back(location);
-    }
-    std::vector<int> images;
-    std::vector<std::string> locations;
-};
 class BytesOf final : public ByteSource {
   public:
     explicit BytesOf(std::string b) : bytes_(std::move(b)) {}
@@ -175,14 +166,20 @@ TEST(TypeCache, SurvivesTheNextPlaylist) {
     CountingIcons icons;
     TypeIconCache cache;
     PlaylistState state;
-    RowImages first, second;
+    PlaylistStore store;
+    ThreadedProbeRunner runner;
     BytesOf one("song.mp3\r\n");
-    LoadPlaylist(one, "E:\\lists\\one.m3u", state, cache, first, probe, icons);
+    LoadPlaylist(one, "E:\\lists\\one.m3u", state, cache, store, probe, icons, runner);
+    ASSERT_EQ(store.Count(), 1u);
+    EXPECT_EQ(store.Image(0), 1);
+    std::string location;
+    store.LocationText(0, location);
+    EXPECT_EQ(location, "E:song.mp3");
     BytesOf two("E:\\c.ogg\r\nE:\\b\\two.mp3\r\n");
-    LoadPlaylist(two, "E:\\lists\\two.m3u", state, cache, second, probe, icons);
-    EXPECT_EQ(first.images, std::vector<int>{1});
-    EXPECT_EQ(first.locations, std::vector<std::string>{"E:song.mp3"});
-    EXPECT_EQ(second.images, (std::vector<int>{2, 1}));
+    LoadPlaylist(two, "E:\\lists\\two.m3u", state, cache, store, probe, icons, runner);
+    ASSERT_EQ(store.Count(), 2u);
+    EXPECT_EQ(store.Image(0), 2);
+    EXPECT_EQ(store.Image(1), 1);
     EXPECT_EQ(icons.extracted.size(), 2u);
 }
 

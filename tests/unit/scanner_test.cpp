@@ -45,14 +45,6 @@ class MemorySource final : public ByteSource {
 using support::Literal;
 using support::Row;
 
-class RowList final : public ListRows {
-  public:
-    void AddRow(const std::string& name, int, const std::string& location) override {
-        rows.push_back({name, location});
-    }
-    std::vector<Row> rows;
-};
-
 // Every file exists and nothing has a drive to add: the rows show the scanner alone.
 class NoFiles final : public FileProbe {
   public:
@@ -71,13 +63,21 @@ struct Loaded {
 // The playlist is on "C:" so that rows without a drive get exactly that prefix.
 Loaded Load(const std::string& bytes, std::size_t chunk, PlaylistState state = {}) {
     MemorySource source(bytes, chunk);
-    RowList rows;
+    PlaylistStore store;
     NoFiles probe;
     NoIcons icons;
     TypeIconCache cache;
-    LoadPlaylist(source, "C:\\lists\\a.m3u", state, cache, rows, probe, icons);
+    ThreadedProbeRunner runner;
+    EXPECT_EQ(LoadPlaylist(source, "C:\\lists\\a.m3u", state, cache, store, probe, icons, runner),
+              LoadResult::Done);
     EXPECT_TRUE(source.closed) << "the file must be closed when reading ends";
-    return {rows.rows, state};
+    std::vector<Row> rows;
+    std::string location;
+    for (std::size_t i = 0; i < store.Count(); ++i) {
+        store.LocationText(i, location);
+        rows.push_back({std::string(store.Name(i)), location});
+    }
+    return {rows, state};
 }
 
 struct ScanCase {
