@@ -28,6 +28,7 @@ const Scenario kScenarios[] = {
     {"large-copy", e2e::LargeCopyScenario},
     {"busy-clipboard", e2e::BusyClipboardScenario},
     {"open-while-selected", e2e::OpenWhileSelectedScenario},
+    {"ranges", e2e::RangesScenario},
     {"cyrillic", e2e::CyrillicScenario},
     {"odd-playlists", e2e::OddPlaylistsScenario},
     {"bytes-and-paths", e2e::BytesAndPathsScenario},
@@ -39,6 +40,7 @@ const Scenario kScenarios[] = {
     {"million-entries", e2e::MillionEntriesScenario},
     {"huge-line-100mb", e2e::HugeLine100Scenario},
     {"folder-typed", e2e::FolderTypedScenario},
+    {"missing-folder", e2e::MissingFolderScenario},
     {"leaks", e2e::LeaksScenario},
 };
 

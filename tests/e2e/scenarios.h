@@ -38,6 +38,7 @@ void CtrlReleasedOutsideScenario();
 void LargeCopyScenario();
 void BusyClipboardScenario();
 void OpenWhileSelectedScenario();
+void RangesScenario();
 void CyrillicScenario();
 // Hostile input
 void OddPlaylistsScenario();
@@ -50,6 +51,7 @@ void HugeLineScenario();
 void MillionEntriesScenario();
 void HugeLine100Scenario();
 void FolderTypedScenario();
+void MissingFolderScenario();
 // Resource use
 void LeaksScenario();
 
