@@ -266,9 +266,23 @@ void CompareCopy(const char* what, const std::vector<Entry>& entries, std::size_
     const std::size_t blockSize = 2 * staged + 25;
     const Figures copy = Time(7, [&] { MainForm->ToolButton3Click(MainForm); });
     const Figures bare = Time(7, [&] { BareClipboard(blockSize, MainForm->Handle()); });
+    // Where the copy's own time goes: staging the selected locations from the store, and
+    // building the block from them.
+    std::vector<unsigned char> stagedBytes;
+    const Figures stage = Time(5, [&] {
+        std::size_t at = 0;
+        MainForm->ListView1.Selection().ForEachRange([&](int from, int to) {
+            for (int i = from; i <= to; ++i)
+                at = MainForm->Rows().CopyText(static_cast<std::size_t>(i), stagedBytes, at) + 1;
+        });
+        stagedBytes.resize(at);
+    });
+    const Figures build = Time(5, [&] { GlobalFree(sonvista::win::BuildDropBlock(stagedBytes)); });
     std::printf("%s: %zu rows, block %zu bytes\n", what, firstN, blockSize);
     Line("copy (ToolButton3Click)", copy, firstN);
     Line("floor (SetClipboardData)", bare, firstN);
+    Line("  staging the locations", stage, firstN);
+    Line("  building the block", build, firstN);
     Ratio("ratio copy/floor", copy.median / bare.median, "<= 1.20 (was <= 1.50)");
 }
 
