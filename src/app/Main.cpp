@@ -81,16 +81,20 @@ std::wstring FullPath(const std::wstring& path, std::size_t& folderLength) {
     }
 }
 
-// The one place where a path from outside becomes the ANSI path that the reader takes;
-// characters the ANSI code page lacks become '?', which no file name holds.
+// The one place where a path from outside becomes the ANSI path that the reader takes.
+// Characters the ANSI code page lacks become '?', which no file name holds; none is swapped
+// for a look-alike, which could name another file.
 // TODO(unicode): hand the wide path straight through once the reader takes one.
 std::string AnsiPath(const std::wstring& path) {
     if (path.empty()) return {};
     const int length = static_cast<int>(path.size());
-    const int n = WideCharToMultiByte(CP_ACP, 0, path.data(), length, nullptr, 0, nullptr, nullptr);
+    const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, path.data(), length, nullptr, 0,
+                                      nullptr, nullptr);
     std::string ansi(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
-    if (n > 0)
-        WideCharToMultiByte(CP_ACP, 0, path.data(), length, ansi.data(), n, nullptr, nullptr);
+    if (n > 0) {
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, path.data(), length, ansi.data(), n,
+                            nullptr, nullptr);
+    }
     return ansi;
 }
 
