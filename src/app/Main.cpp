@@ -278,7 +278,7 @@ void TMainForm::AlignBars() {
     StatusBar1.SetBounds(0, height - statusBarHeight, width, statusBarHeight);
 }
 
-void TMainForm::EmptyList() {
+void TMainForm::ClearList() {
     // Emptying the list unselects its rows, which the list does not report, so Copy is told
     // here.
     const bool hadSelection = ListView1.SelectedCount() > 0;
@@ -288,13 +288,13 @@ void TMainForm::EmptyList() {
 
 void TMainForm::ToolButton1Click(sonvista::ui::TObject* /*Sender*/) {
     // The list is emptied before the dialog: a cancelled dialog leaves it empty.
-    EmptyList();
+    ClearList();
     if (!OpenDialog.Execute(Handle())) return;
     LoadPlaylistFile(OpenDialog.FileName);
 }
 
 void TMainForm::OpenPlaylistPath(const std::wstring& path) {
-    EmptyList();
+    ClearList();
     std::size_t folderLength = 0;
     const std::wstring full = FullPath(path, folderLength);
     // A confirmed open dialog leaves the chosen file's folder as the current directory.

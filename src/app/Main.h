@@ -76,7 +76,7 @@ class TMainForm : public sonvista::ui::TForm, private sonvista::EntryIcons {
     // Centres a dialog over this window (top first, then left) and shows it modally.
     void ShowCentred(sonvista::ui::TForm& dialog);
     // Removes every row; Copy is told when rows were selected (the list does not report it).
-    void EmptyList();
+    void ClearList();
 
     // The reader's state: PlaylistPath, CurrentChar, BytesRead, EntryLocation, EntryName.
     sonvista::PlaylistState Playlist;
