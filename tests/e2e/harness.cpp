@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/gdi.h"
+
 namespace e2e {
 
 // ---- Reporting ---------------------------------------------------------------------------
@@ -368,8 +370,8 @@ int CountPixels(const RECT& r, const std::function<bool(int, int, int)>& pred) {
     const int w = r.right - r.left;
     const int h = r.bottom - r.top;
     if (w <= 0 || h <= 0) return 0;
-    HDC screen = GetDC(nullptr);
-    HDC mem = CreateCompatibleDC(screen);
+    const sonvista::win::WindowDC screen(nullptr);
+    const sonvista::win::OwnedMemoryDC mem(CreateCompatibleDC(screen.get()));
     BITMAPINFO bi{};
     bi.bmiHeader.biSize = sizeof bi.bmiHeader;
     bi.bmiHeader.biWidth = w;
@@ -378,21 +380,18 @@ int CountPixels(const RECT& r, const std::function<bool(int, int, int)>& pred) {
     bi.bmiHeader.biBitCount = 32;
     bi.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    const sonvista::win::OwnedBitmap bmp(
+        CreateDIBSection(screen.get(), &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
     int count = 0;
     if (bmp && bits) {
-        HGDIOBJ old = SelectObject(mem, bmp);
-        BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+        const sonvista::win::SelectedObject selected(mem.get(), bmp.get());
+        BitBlt(mem.get(), 0, 0, w, h, screen.get(), r.left, r.top, SRCCOPY);
         GdiFlush();
         const auto* px = static_cast<const unsigned char*>(bits);
         for (int i = 0; i < w * h; ++i) {
             if (pred(px[4 * i + 2], px[4 * i + 1], px[4 * i])) ++count;
         }
-        SelectObject(mem, old);
-        DeleteObject(bmp);
     }
-    DeleteDC(mem);
-    ReleaseDC(nullptr, screen);
     return count;
 }
 
