@@ -121,7 +121,8 @@ TMainForm::TMainForm() {
     OpenDialog.FilterIndex = 1;
     OpenDialog.DefaultExt = kPlaylistDefaultExt;
 
-    TypeIcon = std::make_unique<sonvista::win::ShellTypeIcons>(instance, ImageList1.Handle());
+    TypeIcon = std::make_unique<sonvista::win::ShellTypeIcons>(instance, ImageList1.Handle(),
+                                                               IDI_DOCUMENT);
     ListView1.SetImageLists(ImageList1.Handle(), ImageList1.Handle());
     CtrlDown = false;
     DropBuffer.resize(kDropBufferStart);

@@ -1,5 +1,6 @@
 #include "app/PictureDialog.h"
 
+#include "res/resource.h"
 #include "ui/application.h"
 
 TPictureDialog::TPictureDialog(const TPictureDialogLayout& layout, const char* caption,
@@ -16,7 +17,7 @@ TPictureDialog::TPictureDialog(const TPictureDialogLayout& layout, const char* c
     } else {
         Image1.SetBitmap(sonvista::win::OwnedBitmap(static_cast<HBITMAP>(image)));
     }
-    BitBtn1.Create(*this, layout.BitBtn1, sonvista::ui::TBitBtnKind::bkOK);
+    BitBtn1.Create(*this, layout.BitBtn1, sonvista::ui::TBitBtnKind::bkOK, IDB_OKGLYPH);
 }
 
 TPictureDialog::~TPictureDialog() {

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "platform/gdi.h"
-#include "res/resource.h"
 #include "ui/application.h"
 
 namespace sonvista::ui {
@@ -71,14 +70,14 @@ void TImage::Draw(const DRAWITEMSTRUCT& item) const {
 
 // --- TBitBtn ---
 
-void TBitBtn::Create(TForm& parent, const TBounds& bounds, TBitBtnKind kind) {
+void TBitBtn::Create(TForm& parent, const TBounds& bounds, TBitBtnKind kind, int glyphId) {
     (void)kind;  // bkOK is the only kind
     CreateControl(parent, "BUTTON", "OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, 0,
                   bounds, IDOK, true);
     modalResult_ = mrOk;
 
     win::OwnedBitmap bitmap(static_cast<HBITMAP>(
-        LoadImageA(Application.Instance(), MAKEINTRESOURCEA(IDB_OKGLYPH), IMAGE_BITMAP, 0, 0, 0)));
+        LoadImageA(Application.Instance(), MAKEINTRESOURCEA(glyphId), IMAGE_BITMAP, 0, 0, 0)));
     if (bitmap) {
         BITMAP info{};
         GetObjectA(bitmap.get(), sizeof info, &info);
