@@ -1,5 +1,7 @@
 #include "app/About.h"
 
+#include "res/version.h"
+
 TForm1* Form1 = nullptr;
 
 namespace {
@@ -18,4 +20,7 @@ constexpr TPictureResource kPicture{IMAGE_ICON, "MAINICON", 32};
 
 }  // namespace
 
-TForm1::TForm1() : TPictureDialog(kLayout, "About", "Sonvista v 1.0.0.8. - betta", kPicture) {}
+// "betta" is the label's own spelling and stays as it is.
+TForm1::TForm1()
+    : TPictureDialog(kLayout, "About", "Sonvista v " SONVISTA_VERSION_STRING ". - betta",
+                     kPicture) {}

@@ -223,6 +223,7 @@ void TMainForm::ToolButton1Click(sonvista::ui::TObject* /*Sender*/) {
 void TMainForm::LoadPlaylistFile(const std::string& path) {
     sonvista::win::PlaylistFile PlaylistFile = sonvista::win::PlaylistFile::Open(path);
     if (!PlaylistFile) {
+        // The text is the program's own, broken English included: it stays word for word.
         MessageBoxA(Handle(), "Can't opened File!", "Error", MB_OK | MB_ICONERROR);
         return;
     }
@@ -266,6 +267,8 @@ void TMainForm::ListView1SelectItem(sonvista::ui::TObject* /*Sender*/, int /*Ite
 }
 
 void TMainForm::ListView1KeyDown(sonvista::ui::TObject* /*Sender*/, WORD& Key) {
+    // Control is latched on purpose: only its release in the list clears it, so after a release
+    // elsewhere a bare C or A still copies or selects all.
     if (Key == VK_CONTROL) CtrlDown = true;
     if (LOBYTE(Key) == 'C' && CtrlDown) {
         if (ToolButton3.Enabled()) ToolButton3Click(this);
@@ -298,7 +301,8 @@ void TMainForm::ToolButton3Click(sonvista::ui::TObject* /*Sender*/) {
     UnplacedDrop.reset(sonvista::win::BuildDropBlock(std::span(DropBuffer.data(), T)));
     DropHandle = UnplacedDrop.get();
     if (!DropHandle) {
-        // Wide, so the text reads right whatever the code page; no owner window.
+        // Deliberately in Russian and owned by no window, as the program has always shown it;
+        // wide, so the text reads right whatever the code page.
         MessageBoxW(nullptr, L"Не удалось выделить память!", L"Error", MB_OK);
         return;
     }
