@@ -7,6 +7,7 @@
 
 #include "core/playlist.h"
 #include "support/literal_playlist.h"
+#include "support/memory_source.h"
 
 namespace sonvista {
 namespace support {
@@ -18,31 +19,8 @@ void PrintTo(const Row& r, std::ostream* os) {
 
 namespace {
 
-// Delivers the bytes at most `chunk` at a time, so every rule is also tried across the
-// boundaries of the reader's blocks.
-class MemorySource final : public ByteSource {
-  public:
-    MemorySource(std::string bytes, std::size_t chunk) : bytes_(std::move(bytes)), chunk_(chunk) {}
-    std::size_t Read(unsigned char* buffer, std::size_t size) override {
-        EXPECT_FALSE(closed) << "read after close";
-        const std::size_t n = std::min({size, chunk_, bytes_.size() - pos_});
-        bytes_.copy(reinterpret_cast<char*>(buffer), n, pos_);
-        pos_ += n;
-        return n;
-    }
-    void Close() override {
-        EXPECT_FALSE(closed) << "closed twice";
-        closed = true;
-    }
-    bool closed = false;
-
-  private:
-    std::string bytes_;
-    std::size_t chunk_;
-    std::size_t pos_ = 0;
-};
-
 using support::Literal;
+using support::MemorySource;
 using support::Row;
 
 class RowList final : public ListRows {
@@ -68,7 +46,8 @@ struct Loaded {
     PlaylistState state;
 };
 
-// The playlist is on "C:" so that rows without a drive get exactly that prefix.
+// The playlist is on "C:" so that rows without a drive get exactly that prefix. The bytes come
+// at most `chunk` at a time, so every rule is also tried across the reader's blocks.
 Loaded Load(const std::string& bytes, std::size_t chunk, PlaylistState state = {}) {
     MemorySource source(bytes, chunk);
     RowList rows;
@@ -76,7 +55,8 @@ Loaded Load(const std::string& bytes, std::size_t chunk, PlaylistState state = {
     NoIcons icons;
     TypeIconCache cache;
     LoadPlaylist(source, "C:\\lists\\a.m3u", state, cache, rows, probe, icons);
-    EXPECT_TRUE(source.closed) << "the file must be closed when reading ends";
+    EXPECT_EQ(source.closes, 1) << "the file must be closed once when reading ends";
+    EXPECT_FALSE(source.readAfterClose);
     return {rows.rows, state};
 }
 
