@@ -6,15 +6,10 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
+// Where the form would open (never used: it is centred), its client size, then Label1, Image1 and
+// BitBtn1.
 constexpr TPictureDialogLayout kLayout{
-    .Left = 386,
-    .Top = 321,
-    .ClientWidth = 340,
-    .ClientHeight = 103,
-    .Label1 = {112, 34, 140, 13},
-    .Image1 = {24, 24, 41, 41},
-    .BitBtn1 = {136, 67, 75, 25},
-};
+    386, 321, 340, 103, {112, 34, 140, 13}, {24, 24, 41, 41}, {136, 67, 75, 25}};
 // The program's icon, drawn at its own size.
 constexpr TPictureResource kPicture{IMAGE_ICON, "MAINICON", 32};
 

@@ -6,15 +6,10 @@ TForm2* Form2 = nullptr;
 
 namespace {
 
+// Where the form would open (never used: it is centred), its client size, then Label1, Image1 and
+// BitBtn1.
 constexpr TPictureDialogLayout kLayout{
-    .Left = 443,
-    .Top = 310,
-    .ClientWidth = 348,
-    .ClientHeight = 103,
-    .Label1 = {112, 40, 197, 13},
-    .Image1 = {8, 8, 81, 89},
-    .BitBtn1 = {149, 71, 75, 25},
-};
+    443, 310, 348, 103, {112, 40, 197, 13}, {8, 8, 81, 89}, {149, 71, 75, 25}};
 // The portrait, drawn at its own size (74x85), unscaled.
 const TPictureResource kPicture{IMAGE_BITMAP, MAKEINTRESOURCEA(IDB_PORTRAIT), 0};
 
