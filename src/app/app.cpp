@@ -1,16 +1,39 @@
-// The entry routine: the three windows, the message loop, and the last word on any exception.
+// The entry routine: the three windows, the playlist named on the command line, the message
+// loop, and the last word on any exception.
 #include <windows.h>
+#include <shellapi.h>
 
 #include <exception>
+#include <memory>
+#include <string>
 
+#include "app/Main.h"
 #include "app/program.h"
 #include "ui/application.h"
+
+namespace {
+
+// The first argument after the program's own name, read wide and unquoted; empty without one.
+// Further arguments are ignored.
+std::wstring PlaylistArgument() {
+    struct LocalFreer {
+        void operator()(LPWSTR* p) const noexcept { LocalFree(p); }
+    };
+    int count = 0;
+    const std::unique_ptr<LPWSTR, LocalFreer> args(CommandLineToArgvW(GetCommandLineW(), &count));
+    return args && count > 1 ? std::wstring(args.get()[1]) : std::wstring();
+}
+
+}  // namespace
 
 int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, LPSTR /*commandLine*/,
                    int /*show*/) {
     using sonvista::ui::Application;
     try {
         CreateProgramForms();
+        if (std::wstring playlist = PlaylistArgument(); !playlist.empty()) {
+            MainForm->OpenWhenShown(std::move(playlist));
+        }
         Application.Run();
     } catch (...) {
         Application.HandleException(std::current_exception());

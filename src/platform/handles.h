@@ -4,6 +4,7 @@
 
 #include <windows.h>
 #include <commctrl.h>
+#include <shellapi.h>
 
 namespace sonvista::win {
 
@@ -62,5 +63,7 @@ using OwnedBitmap = Unique<traits::Null<HBITMAP, DeleteObject>>;
 using OwnedMenu = Unique<traits::Null<HMENU, DestroyMenu>>;
 using OwnedGlobal = Unique<traits::Null<HGLOBAL, GlobalFree>>;
 using OwnedWindow = Unique<traits::Null<HWND, DestroyWindow>>;
+// The file list a drop hands to its window: the window owns it until DragFinish.
+using OwnedDrop = Unique<traits::Null<HDROP, DragFinish>>;
 
 }  // namespace sonvista::win

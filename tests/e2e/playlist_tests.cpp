@@ -12,9 +12,6 @@ bool WriteCommonFixtures() {
     return ok;
 }
 
-namespace {
-
-// The error box of a playlist that cannot be opened: text, caption, icon and owner.
 void CheckOpenErrorBox(Target& t, const std::string& what) {
     HWND box = t.WaitDialog("Error");
     if (!Check(box != nullptr, what + ": a box captioned \"Error\" shows")) return;
@@ -41,8 +38,6 @@ void CheckOpenErrorBox(Target& t, const std::string& what) {
               WaitUntil([&] { return IsWindowEnabled(t.main) != 0; }),
           what + ": OK closes it");
 }
-
-}  // namespace
 
 void PlaylistsScenario() {
     BeginScenario("playlists");

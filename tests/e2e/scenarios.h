@@ -6,13 +6,19 @@
 
 namespace e2e {
 
-// The main window's commands: File > Open, and the toolbar's Open and Copy buttons.
+// The main window's commands: File > Open and Help > About, and the toolbar's Open and Copy
+// buttons.
 inline constexpr int kOpenCommand = ID_OPEN1;
+inline constexpr int kAboutCommand = ID_ABOUT1;
 inline constexpr int kOpenButton = ID_TOOLBUTTON1;
 inline constexpr int kCopyButton = ID_TOOLBUTTON3;
 
 // Files every scenario may rely on: C:\test\a.mp3, b.mp3, B2.MP3 and song.txt.
 bool WriteCommonFixtures();
+
+// The error box of a playlist that cannot be opened: text, caption, icon, owner (disabled while
+// it shows), the list empty; then closes it with OK.
+void CheckOpenErrorBox(Target& t, const std::string& what);
 
 // The program's peak working set must stay within `allowance` of `start` (its MemoryOf once it
 // had started); `why` says how the allowance follows from the input. Prints the figures.
@@ -51,6 +57,10 @@ void HugeLineScenario();
 void MillionEntriesScenario();
 void HugeLine100Scenario();
 void FolderTypedScenario();
+// Opening from outside: the command line and drops
+void CommandLineScenario();
+void RelativeEntriesScenario();
+void DropScenario();
 // Resource use
 void LeaksScenario();
 
