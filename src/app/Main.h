@@ -47,10 +47,20 @@ class TMainForm : public sonvista::ui::TForm, private sonvista::EntryIcons {
     void ListView1KeyDown(sonvista::ui::TObject* Sender, WORD& Key);
     void ListView1KeyUp(sonvista::ui::TObject* Sender, WORD& Key);
     void FormDestroy(sonvista::ui::TObject* Sender);
+    // Files dropped on the window (anywhere on it, the list included): the first one is opened
+    // as a playlist, the rest are ignored. Nothing is taken while a modal dialog is up.
+    void FormDropFiles(sonvista::ui::TObject* Sender, HDROP Drop);
 
     // Opens the playlist at `path` and lists its entries: what the open command does once the
     // dialog has given it a path. Reports a file that cannot be opened.
     void LoadPlaylistFile(const std::string& path);
+    // Opens a playlist named from outside the program (the command line, a drop) as the open
+    // command does once its dialog is confirmed: the list is emptied, the playlist's folder
+    // becomes the current directory (so driveless locations resolve as after the dialog), and
+    // the playlist is loaded. A relative path is taken from the current directory.
+    void OpenPlaylistPath(const std::wstring& path);
+    // The command line's playlist: opened once the window is shown and its messages flow.
+    void OpenWhenShown(std::wstring path);
 
     // Completes EntryLocation with the playlist's drive where it has none and returns its
     // image index in ImageList1 (0 for a missing file), caching a new type's icon.
@@ -65,6 +75,8 @@ class TMainForm : public sonvista::ui::TForm, private sonvista::EntryIcons {
     void AlignBars();
     // Centres a dialog over this window (top first, then left) and shows it modally.
     void ShowCentred(sonvista::ui::TForm& dialog);
+    // Removes every row; Copy is told when rows were selected (the list does not report it).
+    void ClearList();
 
     // The reader's state: PlaylistPath, CurrentChar, BytesRead, EntryLocation, EntryName.
     sonvista::PlaylistState Playlist;
@@ -82,6 +94,8 @@ class TMainForm : public sonvista::ui::TForm, private sonvista::EntryIcons {
     bool CtrlDown = false;
     // The selected locations, each followed by a NUL byte; grows as a copy needs.
     std::vector<unsigned char> DropBuffer;
+    // The command line's playlist until the window opens it.
+    std::wstring StartPlaylist;
 };
 
 extern TMainForm* MainForm;

@@ -39,6 +39,9 @@ const Scenario kScenarios[] = {
     {"million-entries", e2e::MillionEntriesScenario},
     {"huge-line-100mb", e2e::HugeLine100Scenario},
     {"folder-typed", e2e::FolderTypedScenario},
+    {"command-line", e2e::CommandLineScenario},
+    {"relative-entries", e2e::RelativeEntriesScenario},
+    {"drop", e2e::DropScenario},
     {"leaks", e2e::LeaksScenario},
 };
 
