@@ -78,9 +78,9 @@ class TMainForm : public sonvista::ui::TForm, private sonvista::EntryIcons {
     // Removes every row; Copy is told when rows were selected (the list does not report it).
     void ClearList();
 
-    // The reader's state: PlaylistPath, CurrentChar, BytesRead, EntryLocation, EntryName.
+    // The reader's state between loads: an entry cut off by the end of a file stays in it.
     sonvista::PlaylistState Playlist;
-    // The type-icon cache: ExtCache, ExtCount, TypeIconIndex.
+    // The file types met in this session; never emptied, so later playlists reuse the images.
     sonvista::TypeIconCache ExtCache;
     int CurrentItem = -1;  // the row added last
     // The icon object: holds TypeIconHandle, the last type's icon, and appends icons to

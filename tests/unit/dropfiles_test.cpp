@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/dropfiles.h"
+#include "support/drop_block.h"
 
 namespace sonvista {
 namespace {
@@ -33,50 +34,42 @@ std::vector<unsigned char> Block(const std::string& staged, const UnitTable& uni
     return block;
 }
 
-std::vector<unsigned char> Expected(const std::vector<std::uint16_t>& units) {
-    std::vector<unsigned char> b = {20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0};
-    for (const std::uint16_t u : units) {
-        b.push_back(static_cast<unsigned char>(u & 0xFF));
-        b.push_back(static_cast<unsigned char>(u >> 8));
-    }
-    b.insert(b.end(), 5, 0);
-    return b;
-}
+using support::ExpectedDropBlock;
 
-std::vector<std::uint16_t> Units(const std::string& ascii) {
-    return std::vector<std::uint16_t>(ascii.begin(), ascii.end());
+std::u16string Units(const std::string& ascii) {
+    return std::u16string(ascii.begin(), ascii.end());
 }
 
 TEST(DropBlock, OneLocation) {
     const std::string staged("C:\\a.mp3\0", 9);
     const auto block = Block(staged, Latin1());
     EXPECT_EQ(block.size(), 43u);
-    EXPECT_EQ(block, Expected(Units(staged)));
+    EXPECT_EQ(block, ExpectedDropBlock(Units(staged)));
 }
 
 TEST(DropBlock, TwoLocationsSecondAtOffset30) {
     const std::string staged("C:\\a\0D:\\b\0", 10);
     const auto block = Block(staged, Latin1());
     EXPECT_EQ(block.size(), 45u);
-    EXPECT_EQ(block, Expected(Units(staged)));
+    EXPECT_EQ(block, ExpectedDropBlock(Units(staged)));
     EXPECT_EQ(block[30], 'D');
 }
 
 TEST(DropBlock, NothingStagedIsAnEmptyList) {
-    EXPECT_EQ(Block("", Latin1()), Expected({}));
+    EXPECT_EQ(Block("", Latin1()), ExpectedDropBlock(u""));
 }
 
 TEST(DropBlock, CyrillicBytesBecomeTheirOwnUnits) {
     const std::string staged("C:\\\xCF\xF0\xE8\xE2\xE5\xF2\xA8.mp3\0", 15);  // "Привет" + Ё
     const auto block = Block(staged, Cp1251Letters());
-    EXPECT_EQ(block, Expected({'C', ':', '\\', 0x041F, 0x0440, 0x0438, 0x0432, 0x0435, 0x0442,
-                               0x0401, '.', 'm', 'p', '3', 0}));
+    EXPECT_EQ(block, ExpectedDropBlock(std::u16string(
+                         u"C:\\\u041F\u0440\u0438\u0432\u0435\u0442\u0401.mp3\0", 15)));
 }
 
 TEST(DropBlock, NulAlwaysEndsAPath) {
     UnitTable odd = Latin1();
     odd[0] = 0x3F;
-    EXPECT_EQ(Block(std::string("a\0", 2), odd), Expected({'a', 0}));
+    EXPECT_EQ(Block(std::string("a\0", 2), odd), ExpectedDropBlock(std::u16string(u"a\0", 2)));
 }
 
 TEST(DropBlock, SizeThatCannotBeAllocatedIsRefused) {

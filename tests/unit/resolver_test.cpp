@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/playlist.h"
+#include "support/memory_source.h"
 
 namespace sonvista {
 namespace {
@@ -154,21 +155,6 @@ class RowImages final : public ListRows {
     std::vector<int> images;
     std::vector<std::string> locations;
 };
-class BytesOf final : public ByteSource {
-  public:
-    explicit BytesOf(std::string b) : bytes_(std::move(b)) {}
-    std::size_t Read(unsigned char* buffer, std::size_t size) override {
-        const std::size_t n = std::min(size, bytes_.size() - pos_);
-        bytes_.copy(reinterpret_cast<char*>(buffer), n, pos_);
-        pos_ += n;
-        return n;
-    }
-    void Close() override {}
-
-  private:
-    std::string bytes_;
-    std::size_t pos_ = 0;
-};
 
 TEST(TypeCache, SurvivesTheNextPlaylist) {
     SetOfFiles probe({"E:song.mp3", "E:\\b\\two.mp3", "E:\\c.ogg"});
@@ -176,9 +162,9 @@ TEST(TypeCache, SurvivesTheNextPlaylist) {
     TypeIconCache cache;
     PlaylistState state;
     RowImages first, second;
-    BytesOf one("song.mp3\r\n");
+    support::MemorySource one("song.mp3\r\n");
     LoadPlaylist(one, "E:\\lists\\one.m3u", state, cache, first, probe, icons);
-    BytesOf two("E:\\c.ogg\r\nE:\\b\\two.mp3\r\n");
+    support::MemorySource two("E:\\c.ogg\r\nE:\\b\\two.mp3\r\n");
     LoadPlaylist(two, "E:\\lists\\two.m3u", state, cache, second, probe, icons);
     EXPECT_EQ(first.images, std::vector<int>{1});
     EXPECT_EQ(first.locations, std::vector<std::string>{"E:song.mp3"});
