@@ -223,6 +223,81 @@ void SelectFirst(TMainForm& form, int n) {
     SendMessageA(list, WM_SETREDRAW, TRUE, 0);
 }
 
+// What the list asks of and tells its parent while a bulk selection runs: how many
+// notifications of each kind, and the time the main window spends handling them.
+class NotifyTally {
+  public:
+    explicit NotifyTally(HWND window) : window_(window) {
+        SetWindowSubclass(window_, Count, 1, reinterpret_cast<DWORD_PTR>(this));
+        ThreadTimes(user_, kernel_);
+    }
+    ~NotifyTally() { RemoveWindowSubclass(window_, Count, 1); }
+    NotifyTally(const NotifyTally&) = delete;
+    NotifyTally& operator=(const NotifyTally&) = delete;
+
+    // Also the thread's processor time meanwhile, in the program and in the system (where
+    // calls to the Wine server show), which the machine's other load does not stretch.
+    void Print() const {
+        double user = 0, kernel = 0;
+        ThreadTimes(user, kernel);
+        std::printf(
+            "    notifications: %d item changed, %d range changed, %d item changing, %d "
+            "text or image, %d other; %.1f ms handling them\n"
+            "    processor time of the thread: %.1f ms user, %.1f ms system\n",
+            changed_, ranges_, changing_, data_, other_, seconds_ * 1e3, (user - user_) * 1e3,
+            (kernel - kernel_) * 1e3);
+    }
+
+  private:
+    static LRESULT CALLBACK Count(HWND h, UINT msg, WPARAM w, LPARAM l, UINT_PTR, DWORD_PTR self) {
+        if (msg != WM_NOTIFY) return DefSubclassProc(h, msg, w, l);
+        auto& t = *reinterpret_cast<NotifyTally*>(self);
+        switch (reinterpret_cast<const NMHDR*>(l)->code) {
+            case LVN_ITEMCHANGED:
+                ++t.changed_;
+                break;
+            case LVN_ODSTATECHANGED:
+                ++t.ranges_;
+                break;
+            case LVN_ITEMCHANGING:
+                ++t.changing_;
+                break;
+            case LVN_GETDISPINFOA:
+            case LVN_GETDISPINFOW:
+                ++t.data_;
+                break;
+            default:
+                ++t.other_;
+                break;
+        }
+        LARGE_INTEGER a, b, f;
+        QueryPerformanceCounter(&a);
+        const LRESULT r = DefSubclassProc(h, msg, w, l);
+        QueryPerformanceCounter(&b);
+        QueryPerformanceFrequency(&f);
+        t.seconds_ +=
+            static_cast<double>(b.QuadPart - a.QuadPart) / static_cast<double>(f.QuadPart);
+        return r;
+    }
+
+    static void ThreadTimes(double& user, double& kernel) {
+        FILETIME created, exited, k, u;
+        GetThreadTimes(GetCurrentThread(), &created, &exited, &k, &u);
+        auto seconds = [](const FILETIME& t) {
+            return static_cast<double>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) |
+                                       t.dwLowDateTime) /
+                   1e7;
+        };
+        user = seconds(u);
+        kernel = seconds(k);
+    }
+
+    HWND window_;
+    double user_ = 0, kernel_ = 0;
+    int changed_ = 0, ranges_ = 0, changing_ = 0, data_ = 0, other_ = 0;
+    double seconds_ = 0;
+};
+
 // Control+A as the list gets it: Control goes down, then A, then both come up.
 void ControlA(TMainForm& form) {
     WORD key = VK_CONTROL;
@@ -252,8 +327,10 @@ void ShiftClickRange(TMainForm& form, int last, Figures* timed) {
     Pump();
     SendMessageA(list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(last), FALSE);
     UpdateWindow(list);
+    NotifyTally tally(form.Handle());
     *timed = Time(1, [&] { clickRow(last, MK_SHIFT); });
     Pump();
+    tally.Print();
 }
 
 // Copies the selected rows with ToolButton3Click beside a bare SetClipboardData of a block of
@@ -373,8 +450,13 @@ int main(int argc, char** argv) {
     // Selecting and copying in the largest list, which is still loaded.
     const int rows = MainForm->ListView1.Count();
     std::printf("\nSelecting and copying in the list of %d rows\n", rows);
-    const Figures all = Time(1, [&] { ControlA(*MainForm); });
-    Line("Control+A (target <= 1000 ms)", all, static_cast<std::size_t>(rows));
+    Figures all;
+    {
+        NotifyTally tally(MainForm->Handle());
+        all = Time(1, [&] { ControlA(*MainForm); });
+        Line("Control+A (target <= 1000 ms)", all, static_cast<std::size_t>(rows));
+        tally.Print();
+    }
     if (MainForm->ListView1.SelectedCount() != rows)
         std::printf("  !! %d rows selected\n", MainForm->ListView1.SelectedCount());
     if (rows > 100'000) {

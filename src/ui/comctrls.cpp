@@ -220,12 +220,20 @@ bool TListView::SelectsInBulk(UINT msg, WPARAM wParam) const {
     bool shift = false;
     switch (msg) {
         case WM_KEYDOWN:
-            if (!MovesFocus(wParam)) return false;
-            shift = GetKeyState(VK_SHIFT) < 0;
+            if (wParam == VK_SHIFT || wParam == VK_CONTROL || wParam == VK_MENU) return false;
+            // Besides the keys that move the focus, Space and typing a name's first letters
+            // select one row and unselect the others.
+            shift = MovesFocus(wParam) && GetKeyState(VK_SHIFT) < 0;
             break;
         case WM_LBUTTONDOWN:
         case WM_RBUTTONDOWN:
             shift = (wParam & MK_SHIFT) != 0;
+            break;
+        case WM_CHAR:
+        case WM_LBUTTONDBLCLK:
+        // A plain click on a row that is already selected unselects the others only when the
+        // button comes up (until then it may start a drag).
+        case WM_LBUTTONUP:
             break;
         default:
             return false;

@@ -106,7 +106,7 @@ class TListView : public TWinControl {
 
   private:
     // Whether this click or key may select or unselect many rows at once: Shift+click and
-    // Shift with a key that moves the focus select a range, and a plain click or move
+    // Shift with a key that moves the focus select a range, and a plain click, key or letter
     // unselects every other row. The list repaints such changes row by row, even rows out of
     // sight, so they run with drawing stopped.
     bool SelectsInBulk(UINT msg, WPARAM wParam) const;
