@@ -241,6 +241,30 @@ bool TListView::SelectsInBulk(UINT msg, WPARAM wParam) const {
     return shift || SelectedCount() > kFewRows;
 }
 
+bool TListView::SelectsRange(UINT msg, WPARAM wParam) {
+    if (msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN)
+        return (wParam & MK_SHIFT) && !(wParam & MK_CONTROL);
+    return msg == WM_KEYDOWN && MovesFocus(wParam) && GetKeyState(VK_SHIFT) < 0 &&
+           GetKeyState(VK_CONTROL) >= 0;
+}
+
+void TListView::UnselectFew() {
+    const int selected = SelectedCount();
+    if (selected == 0 || selected > kFewRows) return;
+    if (selection_.Count() != static_cast<std::size_t>(selected)) return;
+    int rows[kFewRows];
+    int n = 0;
+    selection_.ForEachRange([&](int from, int to) {
+        for (int item = from; item <= to && n < kFewRows; ++item)
+            rows[n++] = item;
+    });
+    LVITEMA state{};
+    state.stateMask = LVIS_SELECTED;
+    state.state = 0;
+    for (int i = 0; i < n; ++i)
+        Perform(LVM_SETITEMSTATE, static_cast<WPARAM>(rows[i]), reinterpret_cast<LPARAM>(&state));
+}
+
 LRESULT TListView::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
         case WM_KEYDOWN:
@@ -262,6 +286,7 @@ LRESULT TListView::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     if (SelectsInBulk(msg, wParam)) {
         TListViewUpdate update(*this);
+        if (SelectsRange(msg, wParam)) UnselectFew();
         return TWinControl::WndProc(msg, wParam, lParam);
     }
     return TWinControl::WndProc(msg, wParam, lParam);

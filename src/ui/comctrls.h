@@ -110,6 +110,12 @@ class TListView : public TWinControl {
     // unselects every other row. The list repaints such changes row by row, even rows out of
     // sight, so they run with drawing stopped.
     bool SelectsInBulk(UINT msg, WPARAM wParam) const;
+    // Whether this click or key selects a range in place of the rows selected before.
+    static bool SelectsRange(UINT msg, WPARAM wParam);
+    // Before such a range: the list first unselects every row, and does so by going over all
+    // of its rows unless none is selected. A few selected rows (the anchor of the range, most
+    // often) are unselected here one by one, so that the list finds none.
+    void UnselectFew();
 
     SelectedRows selection_;
 };
