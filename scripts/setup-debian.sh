@@ -28,13 +28,15 @@ if [ ${#missing[@]} -gt 0 ]; then
     apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# The Cyrillic code page tests run Wine under ru_RU.UTF-8, which glibc must know.
-if ! locale -a 2>/dev/null | grep -qi '^ru_RU\.utf8$'; then
+# The code page tests run Wine under these locales, which glibc must know: ru_RU.UTF-8 gives
+# the Cyrillic code page 1251, ja_JP.UTF-8 the Japanese double-byte code page 932.
+for wanted in ru_RU ja_JP; do
+    locale -a 2>/dev/null | grep -qi "^$wanted\.utf8$" && continue
     if [ "$(id -u)" -eq 0 ]; then
-        sed -i 's/^# *ru_RU.UTF-8 UTF-8/ru_RU.UTF-8 UTF-8/' /etc/locale.gen
-        grep -q '^ru_RU.UTF-8 UTF-8' /etc/locale.gen || echo 'ru_RU.UTF-8 UTF-8' >>/etc/locale.gen
+        sed -i "s/^# *$wanted.UTF-8 UTF-8/$wanted.UTF-8 UTF-8/" /etc/locale.gen
+        grep -q "^$wanted.UTF-8 UTF-8" /etc/locale.gen || echo "$wanted.UTF-8 UTF-8" >>/etc/locale.gen
         locale-gen >/dev/null
     else
-        echo "setup: the ru_RU.UTF-8 locale is missing; the code page 1251 tests will fail" >&2
+        echo "setup: the $wanted.UTF-8 locale is missing; its code page tests will fail" >&2
     fi
-fi
+done
