@@ -200,7 +200,8 @@ int main(int argc, char** argv) {
             const double emptying = Time(1, [&] { MainForm->ListView1.Clear(); }).median;
             if (previous > 0) empty.push_back(emptying / previous * 1e6);
             Pump();
-            real.push_back(Time(1, [&] { MainForm->LoadPlaylistFile(path); }).median);
+            const std::wstring widePath(path.begin(), path.end());  // ASCII
+            real.push_back(Time(1, [&] { MainForm->LoadPlaylistFile(widePath); }).median);
             if (MainForm->ListView1.Count() != static_cast<int>(n))
                 std::printf("  !! %d rows listed, expected %zu\n", MainForm->ListView1.Count(), n);
             Pump();

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -219,7 +220,7 @@ void TMainForm::ToolButton1Click(sonvista::ui::TObject* /*Sender*/) {
     LoadPlaylistFile(OpenDialog.FileName);
 }
 
-void TMainForm::LoadPlaylistFile(const std::string& path) {
+void TMainForm::LoadPlaylistFile(const std::wstring& path) {
     sonvista::win::PlaylistFile PlaylistFile = sonvista::win::PlaylistFile::Open(path);
     if (!PlaylistFile) {
         MessageBoxA(Handle(), "Can't opened File!", "Error", MB_OK | MB_ICONERROR);
@@ -229,7 +230,13 @@ void TMainForm::LoadPlaylistFile(const std::string& path) {
     const sonvista::ui::TWaitCursor wait;
     const sonvista::ui::TListViewUpdate update(ListView1);
     ListView1Rows rows(ListView1, CurrentItem);
-    sonvista::LoadPlaylist(PlaylistFile, path, Playlist, rows, *this);
+    std::string ansiPath(static_cast<std::size_t>(WideCharToMultiByte(
+                             CP_ACP, 0, path.c_str(), -1, nullptr, 0, nullptr, nullptr)),
+                         '\0');
+    WideCharToMultiByte(CP_ACP, 0, path.c_str(), -1, ansiPath.data(),
+                        static_cast<int>(ansiPath.size()), nullptr, nullptr);
+    ansiPath.resize(std::strlen(ansiPath.c_str()));
+    sonvista::LoadPlaylist(PlaylistFile, ansiPath, Playlist, rows, *this);
 }
 
 void TMainForm::Open1Click(sonvista::ui::TObject* /*Sender*/) {

@@ -50,7 +50,7 @@ class TMainForm : public sonvista::ui::TForm, private sonvista::EntryIcons {
 
     // Opens the playlist at `path` and lists its entries: what the open command does once the
     // dialog has given it a path. Reports a file that cannot be opened.
-    void LoadPlaylistFile(const std::string& path);
+    void LoadPlaylistFile(const std::wstring& path);
 
     // Completes EntryLocation with the playlist's drive where it has none and returns its
     // image index in ImageList1 (0 for a missing file), caching a new type's icon.

@@ -2,6 +2,7 @@
 // files: both must give the expected answer in every row (wildcard rows: the search only).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 
@@ -16,10 +17,13 @@ using test::WriteFileAt;
 
 struct Case {
     const char* name;
-    const char* location;  // %D is the test folder; %SHORT, %LEN259, %LONG are made in setup
+    const char* location;  // UTF-8; %D is the test folder; %SHORT, %LEN259, %LONG are made in setup
     bool expected;
     bool wildcard = false;  // only the search understands it
 };
+
+// "東京 🎵.mp3"
+constexpr const wchar_t* kWideName = L"\u6771\u4EAC \U0001F3B5.mp3";
 
 void PrintTo(const Case& c, std::ostream* os) {
     *os << c.name;
@@ -61,6 +65,7 @@ class FileProbeTable : public ::testing::TestWithParam<Case> {
         need(CreateDirectoryA((d / "wild").c_str(), nullptr), "wild");
         need(WriteFileAt(d / "wild\\song.mp3", "x"), "wild\\song.mp3");
         need(CreateDirectoryA((d / "old").c_str(), nullptr), "old");
+        need(WriteFileAt(d / std::wstring(kWideName), "x"), "a name beyond the ANSI code page");
         need(WriteFileAt(d / "old\\song.mp3", "x"), "old\\song.mp3");
         struct {
             const char* file;
@@ -119,13 +124,19 @@ class FileProbeTable : public ::testing::TestWithParam<Case> {
 
 TEST_P(FileProbeTable, BothWaysGiveTheExpectedAnswer) {
     const Case& c = GetParam();
-    const std::string location = Expand(c.location);
-    SCOPED_TRACE(location);
+    const std::string text = Expand(c.location);
+    std::u16string location;
+    DecodeUtf8(text, location);
+    SCOPED_TRACE(text);
     EXPECT_EQ(DiskFileProbe::ExistsBySearch(location), c.expected);
     if (!c.wildcard) {
         EXPECT_EQ(DiskFileProbe::ExistsByAttributes(location), c.expected);
     }
     EXPECT_EQ(DiskFileProbe().Exists(location), c.expected);
+    // An ASCII location reads the same as ANSI text.
+    if (std::all_of(text.begin(), text.end(), [](char ch) { return ch >= 0; })) {
+        EXPECT_EQ(DiskFileProbe().Exists(text), c.expected);
+    }
 }
 
 const Case kCases[] = {
@@ -161,6 +172,10 @@ const Case kCases[] = {
     {"StarMatchesNothing", "%D\\wild\\*.txt", false, true},
     {"StarMatchesDirectory", "%D\\wil*", false, true},
     {"StarMatchesOldFile", "%D\\old\\*.mp3", false, true},
+    // Not ANSI text: a CJK name with a character beyond the BMP.
+    {"NameOfAnyCharacters", "%D\\\xE6\x9D\xB1\xE4\xBA\xAC \xF0\x9F\x8E\xB5.mp3", true},
+    {"WildcardOverAnyCharacters", "%D\\\xE6\x9D\xB1*\xF0\x9F\x8E\xB5.mp3", true, true},
+    {"OtherCjkName", "%D\\\xE4\xBA\xAC.mp3", false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Locations, FileProbeTable, ::testing::ValuesIn(kCases),

@@ -41,6 +41,18 @@ TEST_F(TypeIconsTest, DocumentWithoutShellIconGetsTheGenericOne) {
     EXPECT_EQ(Count(), 3);
 }
 
+// The location goes to the shell as UTF-16, whatever the ANSI code page can spell; MAX_PATH
+// counts its units.
+TEST_F(TypeIconsTest, LocationOfAnyCharactersIsHandedToTheShell) {
+    TempFolder folder("wide-icons");
+    const std::wstring path = folder / std::wstring(L"\u6771\u4EAC \U0001F3B5.mp3");
+    ASSERT_TRUE(WriteFileAt(path, "x"));
+    std::uint16_t index = 42;
+    icons_.AppendIconFor(std::u16string(path.begin(), path.end()), index);
+    EXPECT_EQ(Count(), 1);
+    EXPECT_EQ(index, 6);  // the shell was asked, as for song.mp3 above
+}
+
 // Paths the shell's MAX_PATH buffer cannot hold are not handed to it: the index, which the
 // shell would have set (see above), stays as it was.
 TEST_F(TypeIconsTest, TooLongLocationIsNotHandedToTheShell) {
