@@ -197,7 +197,7 @@ int main(int argc, char** argv) {
         auto* floor = new Floor;  // left to the end of the process, see above
         for (int r = 0; r < runs; ++r) {
             const int previous = MainForm->ListView1.Count();
-            const double emptying = Time(1, [&] { MainForm->ListView1.Clear(); }).median;
+            const double emptying = Time(1, [&] { MainForm->ClearList(); }).median;
             if (previous > 0) empty.push_back(emptying / previous * 1e6);
             Pump();
             const std::wstring widePath(path.begin(), path.end());  // ASCII
@@ -245,10 +245,10 @@ int main(int argc, char** argv) {
         if (n > rows) continue;
         SelectFirst(*MainForm, n);
         const std::vector<Entry> entries = MakeEntries(static_cast<std::size_t>(n));
-        // What the copy stages: each location and a NUL byte.
-        std::vector<unsigned char> staged;
+        // What the copy stages: each location in UTF-16 and a zero unit.
+        std::vector<char16_t> staged;
         for (const Entry& e : entries) {
-            staged.insert(staged.end(), e.location.begin(), e.location.end());
+            staged.insert(staged.end(), e.location.begin(), e.location.end());  // ASCII
             staged.push_back(0);
         }
         const std::size_t blockSize = 2 * staged.size() + 25;
@@ -260,7 +260,7 @@ int main(int argc, char** argv) {
         std::printf("  ratio copy/floor %.2f   target <= 1.50\n", copy.median / bareCopy.median);
         // Where the copy's time goes. Any copy must ask the list for each selected row and its
         // location, one message each: that and the bare clipboard are the copy's own floor.
-        std::vector<unsigned char> buffer;
+        std::vector<char16_t> buffer;
         const Figures walk = Time(5, [&] {
             int item = -1;
             for (int left = n; left > 0; --left)
@@ -269,9 +269,11 @@ int main(int argc, char** argv) {
         const Figures read = Time(5, [&] {
             std::size_t at = 0;
             for (int i = 0; i < n; ++i)
-                at = MainForm->ListView1.ItemTextInto(i, 1, buffer, at);
+                at = MainForm->Rows().CopyText(static_cast<std::size_t>(i), buffer, at) + 1;
         });
-        const Figures build = Time(5, [&] { GlobalFree(sonvista::win::BuildDropBlock(staged)); });
+        const Figures build = Time(5, [&] {
+            GlobalFree(sonvista::win::BuildDropBlock(std::span<const char16_t>(staged)));
+        });
         Line("  find the selected rows", walk, static_cast<std::size_t>(n));
         Line("  read their locations", read, static_cast<std::size_t>(n));
         Line("  build the block", build, static_cast<std::size_t>(n));

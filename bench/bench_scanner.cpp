@@ -1,5 +1,6 @@
 // The playlist scanner over playlists held in memory, beside a bare memchr line split of the
-// same bytes: what reading a playlist costs before any window or file system is involved.
+// same bytes: what reading a playlist into the rows' store costs before any window or file
+// system is involved (every file is missing, on the calling thread).
 #include <cstring>
 
 #include "bench_util.h"
@@ -24,18 +25,11 @@ class Memory final : public ByteSource {
     std::size_t pos_ = 0;
 };
 
-struct CountRows final : ListRows {
-    void AddRow(const std::string& name, int, const std::string& location) override {
-        ++rows;
-        bytes += name.size() + location.size();
-    }
-    std::size_t rows = 0, bytes = 0;
-};
 struct AllMissing final : FileProbe {
-    bool Exists(const std::string&) override { return false; }
+    bool Exists(const std::u16string&) override { return false; }
 };
 struct NoIcons final : TypeIcons {
-    void AppendIconFor(const std::string&, std::uint16_t&) override {}
+    void AppendIconFor(const std::u16string&, std::uint16_t&) override {}
 };
 
 std::size_t SplitLines(const std::string& bytes) {
@@ -64,11 +58,12 @@ int main() {
             Memory source(bytes);
             PlaylistState state;
             TypeIconCache cache;
-            CountRows sink;
+            PlaylistStore store;
             AllMissing probe;
             NoIcons icons;
-            LoadPlaylist(source, "C:\\list.m3u", state, cache, sink, probe, icons);
-            rows = sink.rows;
+            ThreadedProbeRunner here(1);
+            LoadPlaylist(source, u"C:\\list.m3u", state, cache, store, probe, icons, here);
+            rows = store.Count();
         });
         const Figures split = Time(15, [&] { lines = SplitLines(bytes); });
         char label[96];

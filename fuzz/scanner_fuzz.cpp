@@ -1,15 +1,18 @@
 // Any bytes as a playlist, delivered in reads of varying sizes: the scanner must end, give the
 // rows and leave the texts that the literal rules give, and make every row of the file's own
-// bytes, in file order.
+// bytes, in file order. (A file with a byte-order mark is read as the text in front of the
+// scanner leaves it: the mark dropped, or UTF-16 made UTF-8.)
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/playlist.h"
+#include "core/playlist_text.h"
 #include "fuzz_check.h"
 #include "support/literal_playlist.h"
 
@@ -61,30 +64,23 @@ class ChunkedSource final : public ByteSource {
     std::uint64_t state_;
 };
 
-// Each entry's image index is asked for once, just before its row is added, while the
-// reader's state still holds the entry's texts.
-class Rows final : public ListRows, public EntryIcons {
+// No file exists, so no icon is ever asked for; the tests run here, in file order.
+class NoFiles final : public FileProbe {
   public:
-    explicit Rows(const PlaylistState& state) : state_(state) {}
-    int GetIconIndex() override {
-        Check(asked_ == rows.size(), "image index asked twice for one entry");
-        ++asked_;
-        name_ = state_.EntryName;
-        location_ = state_.EntryLocation;
-        return static_cast<int>(asked_);
+    bool Exists(const std::u16string&) override { return false; }
+};
+class NoIcons final : public TypeIcons {
+  public:
+    void AppendIconFor(const std::u16string&, std::uint16_t&) override {
+        Check(false, "an icon asked for a missing file");
     }
-    void AddRow(const std::string& name, int imageIndex, const std::string& location) override {
-        Check(asked_ == rows.size() + 1, "row added without its image index");
-        Check(imageIndex == static_cast<int>(asked_), "row image is not the index given");
-        Check(name == name_ && location == location_, "row texts differ from the entry's");
-        rows.push_back({name, location});
+};
+class InOrder final : public ProbeRunner {
+  public:
+    void Run(std::size_t count, const std::function<void(std::size_t)>& test) override {
+        for (std::size_t row = 0; row < count; ++row)
+            test(row);
     }
-    std::vector<Row> rows;
-
-  private:
-    const PlaylistState& state_;
-    std::size_t asked_ = 0;
-    std::string name_, location_;
 };
 
 // Finds `piece` in `bytes` at or after `from`: byte by byte when it may be spread out (a name
@@ -109,7 +105,18 @@ std::size_t FindFrom(std::string_view bytes, std::size_t from, std::string_view 
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace sonvista;
-    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const std::string_view file(reinterpret_cast<const char*>(data), size);
+    // The bytes the scanner gets: the file's own, but for a byte-order mark (dropped, or the
+    // UTF-16 made UTF-8).
+    std::string scanned;
+    {
+        ChunkedSource whole(file);
+        PlaylistText text(whole, false);
+        unsigned char buffer[4096];
+        for (std::size_t n; (n = text.Read(buffer, sizeof buffer)) != 0;)
+            scanned.append(reinterpret_cast<const char*>(buffer), n);
+    }
+    const std::string_view bytes = scanned;
 
     Literal literal;
     literal.bytes = bytes;
@@ -120,17 +127,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     PlaylistState state;
     state.EntryLocation = "old";
     state.EntryName = "stale";
-    ChunkedSource source(bytes);
-    Rows rows(state);
-    LoadPlaylist(source, "C:\\lists\\a.m3u", state, rows, rows);
+    ChunkedSource source(file);
+    PlaylistStore store;
+    TypeIconCache cache;
+    NoFiles probe;
+    NoIcons icons;
+    InOrder runner;
+    const LoadResult result =
+        LoadPlaylist(source, u"C:\\lists\\a.m3u", state, cache, store, probe, icons, runner);
+    std::vector<Row> rows;
+    for (std::size_t i = 0; i < store.Count(); ++i) {
+        fuzz::Check(store.Image(i) == 0, "a missing file has an image");
+        rows.push_back({std::string(store.Name(i)), std::string(store.Location(i))});
+    }
 
+    fuzz::Check(result == LoadResult::Done, "the load did not read to the end");
     fuzz::Check(source.closed, "the file is not closed");
-    fuzz::Check(rows.rows == literal.rows, "rows differ from the literal rules'");
+    fuzz::Check(rows == literal.rows, "rows differ from the literal rules'");
     fuzz::Check(state.EntryLocation == literal.location, "left-over location differs");
     fuzz::Check(state.EntryName == literal.name, "left-over name differs");
     fuzz::Check(state.BytesRead == 0, "BytesRead is not 0 at the end of the file");
     fuzz::Check(state.CurrentChar == literal.c, "CurrentChar is not the byte read last");
-    fuzz::Check(state.PlaylistPath == "C:\\lists\\a.m3u", "PlaylistPath not set");
+    fuzz::Check(state.PlaylistPath == u"C:\\lists\\a.m3u", "PlaylistPath not set");
 
     // Each row's name and then its location, row after row and the left-over texts last, are
     // bytes of the file in file order; a location is one run of them.
@@ -139,7 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         at = FindFrom(bytes, at, piece, inOneRun);
         fuzz::Check(at != std::string_view::npos, "row text is not the file's bytes in order");
     };
-    for (const support::Row& row : rows.rows) {
+    for (const support::Row& row : rows) {
         follow(row.name, false);
         follow(row.location, true);
     }

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/text.h"
+#include "core/playlist_text.h"
 #include "fuzz_check.h"
 
 namespace sonvista {

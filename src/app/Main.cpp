@@ -2,7 +2,7 @@
 
 #include <commctrl.h>
 
-#include <cstring>
+#include <cwchar>
 #include <span>
 #include <string>
 #include <string_view>
@@ -59,27 +59,6 @@ constexpr const char* kPlaylistFilter = "Winamp Files (*.m3u)|*.m3u|All Files (*
 constexpr const char* kPlaylistDefaultExt = "*.m3u";
 constexpr std::size_t kDropBufferStart = 40000;
 
-// The entries of a playlist, one row each at the end of ListView1: the name as caption with
-// its image, then the location as the first sub-item.
-class ListView1Rows final : public sonvista::ListRows {
-  public:
-    ListView1Rows(sonvista::ui::TListView& list, int& currentItem)
-        : list_(list), currentItem_(currentItem) {}
-
-    void AddRow(const std::string& name, int imageIndex, const std::string& location) override {
-        currentItem_ = list_.AddItem(name.c_str(), imageIndex);
-        // The list refuses rows only when memory runs out; the load stops with that message
-        // rather than going on with rows missing.
-        if (currentItem_ < 0)
-            throw sonvista::ui::Exception("Not enough memory to list more entries");
-        list_.SetSubItemText(currentItem_, 1, location.c_str());
-    }
-
-  private:
-    sonvista::ui::TListView& list_;
-    int& currentItem_;
-};
-
 }  // namespace
 
 TMainForm::TMainForm() {
@@ -112,7 +91,8 @@ TMainForm::TMainForm() {
     ToolBar1.Create(*this, kToolBar1, ID_TOOLBAR1, ImageList2.Handle(), kToolBitmapSize,
                     kToolButtonSize, kToolBar1Buttons);
     StatusBar1.Create(*this, kStatusBar1, ID_STATUSBAR1);
-    // The form owns ImageList1 (LVS_SHAREIMAGELISTS); not a tab stop; no label editing.
+    // The form owns ImageList1 (LVS_SHAREIMAGELISTS); not a tab stop; no label editing. The
+    // rows are PlaylistRows', which the list asks for.
     ListView1.Create(*this, kListView1, ID_LISTVIEW1, LVS_SHAREIMAGELISTS, WS_EX_CLIENTEDGE,
                      LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT, kListView1Columns);
     ListView1.OnKeyDown = [this](WORD& key) { ListView1KeyDown(&ListView1, key); };
@@ -123,6 +103,7 @@ TMainForm::TMainForm() {
     OpenDialog.DefaultExt = kPlaylistDefaultExt;
 
     TypeIcon = std::make_unique<sonvista::win::ShellTypeIcons>(instance, ImageList1.Handle());
+    PlaylistRows.SetAnsiDecoder(sonvista::win::DecodeAnsi);
     ListView1.SetImageLists(ImageList1.Handle(), ImageList1.Handle());
     CtrlDown = false;
     DropBuffer.resize(kDropBufferStart);
@@ -169,13 +150,20 @@ LRESULT TMainForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             // The list's notifications stop here; the others go back to their control.
             const auto* header = reinterpret_cast<const NMHDR*>(lParam);
             if (header->hwndFrom != ListView1.Handle()) break;
-            if (header->code == LVN_ITEMCHANGED) {
+            // The window is a Unicode window, so the list asks in UTF-16.
+            if (header->code == LVN_GETDISPINFOW) {
+                ListView1Data(*reinterpret_cast<NMLVDISPINFOW*>(lParam));
+                return 0;
+            }
+            // Typing in the list looks for a row by the start of its name.
+            if (header->code == LVN_ODFINDITEMW)
+                return ListView1Find(*reinterpret_cast<const NMLVFINDITEMW*>(lParam));
+            // A row, every row (item -1) or a range of rows changed its selected state.
+            if (ListView1.NoteSelection(*header)) {
                 const auto* change = reinterpret_cast<const NMLISTVIEW*>(lParam);
-                if ((change->uChanged & LVIF_STATE) &&
-                    ((change->uOldState ^ change->uNewState) & LVIS_SELECTED)) {
-                    ListView1SelectItem(&ListView1, change->iItem,
-                                        (change->uNewState & LVIS_SELECTED) != 0);
-                }
+                const bool single = header->code == LVN_ITEMCHANGED;
+                ListView1SelectItem(&ListView1, single ? change->iItem : -1,
+                                    single && (change->uNewState & LVIS_SELECTED) != 0);
                 return 0;
             }
             // The rows carry nothing of ours: no notification per removed row is needed.
@@ -210,14 +198,20 @@ void TMainForm::AlignBars() {
 }
 
 void TMainForm::ToolButton1Click(sonvista::ui::TObject* /*Sender*/) {
-    // The list is emptied before the dialog: a cancelled dialog leaves it empty. Emptying it
-    // unselects its rows, which the list does not report, so Copy is told here.
-    const bool hadSelection = ListView1.SelectedCount() > 0;
-    ListView1.Clear();
-    if (hadSelection) ListView1SelectItem(&ListView1, -1, false);
-
+    // The list is emptied before the dialog: a cancelled dialog leaves it empty.
+    ClearList();
     if (!OpenDialog.Execute(Handle())) return;
     LoadPlaylistFile(OpenDialog.FileName);
+}
+
+void TMainForm::ClearList() {
+    // Emptying the list unselects its rows, which the list does not report, so Copy is told
+    // here.
+    const bool hadSelection = ListView1.SelectedCount() > 0;
+    ListView1.Clear();
+    PlaylistRows.Clear();
+    CurrentItem = -1;
+    if (hadSelection) ListView1SelectItem(&ListView1, -1, false);
 }
 
 void TMainForm::LoadPlaylistFile(const std::wstring& path) {
@@ -228,15 +222,52 @@ void TMainForm::LoadPlaylistFile(const std::wstring& path) {
     }
 
     const sonvista::ui::TWaitCursor wait;
-    const sonvista::ui::TListViewUpdate update(ListView1);
-    ListView1Rows rows(ListView1, CurrentItem);
-    std::string ansiPath(static_cast<std::size_t>(WideCharToMultiByte(
-                             CP_ACP, 0, path.c_str(), -1, nullptr, 0, nullptr, nullptr)),
-                         '\0');
-    WideCharToMultiByte(CP_ACP, 0, path.c_str(), -1, ansiPath.data(),
-                        static_cast<int>(ansiPath.size()), nullptr, nullptr);
-    ansiPath.resize(std::strlen(ansiPath.c_str()));
-    sonvista::LoadPlaylist(PlaylistFile, ansiPath, Playlist, rows, *this);
+    const std::u16string_view widePath(reinterpret_cast<const char16_t*>(path.data()), path.size());
+    const sonvista::LoadResult result = sonvista::LoadPlaylist(
+        PlaylistFile, widePath, Playlist, ExtCache, PlaylistRows, FileProbe, *TypeIcon, Probes);
+    const int count = static_cast<int>(PlaylistRows.Count());
+    CurrentItem = count - 1;
+    ListView1.SetCount(count);
+    // The rows read before memory ran out stay listed; the load stops with that message.
+    if (result == sonvista::LoadResult::StoreFull)
+        throw sonvista::ui::Exception("Not enough memory to list more entries");
+}
+
+int TMainForm::ListView1Find(const NMLVFINDITEMW& find) const {
+    // The text looked for, and each name as shown, compared as the list compares its own
+    // rows: ignoring case.
+    if (!(find.lvfi.flags & (LVFI_STRING | LVFI_PARTIAL)) || !find.lvfi.psz) return -1;
+    const std::wstring wanted = find.lvfi.psz;
+    const bool partial = (find.lvfi.flags & LVFI_PARTIAL) != 0;
+    const auto count = static_cast<int>(PlaylistRows.Count());
+    if (count == 0) return -1;
+    // A name longer than the text looked for can only match its start.
+    const std::size_t room = partial ? 2 * wanted.size() + 2 : std::size_t{1} << 16;
+    std::wstring shown(room, L'\0');
+    const int start = find.iStart < 0 || find.iStart >= count ? 0 : find.iStart;
+    const int rounds = (find.lvfi.flags & LVFI_WRAP) ? count : count - start;
+    for (int i = 0; i < rounds; ++i) {
+        const int item = (start + i) % count;
+        PlaylistRows.CellText(static_cast<std::size_t>(item), 0,
+                              reinterpret_cast<char16_t*>(shown.data()), room);
+        const std::size_t n = std::wcslen(shown.c_str());
+        if (partial ? n < wanted.size() : n != wanted.size()) continue;
+        if (CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, shown.c_str(),
+                           static_cast<int>(wanted.size()), wanted.c_str(),
+                           static_cast<int>(wanted.size())) == CSTR_EQUAL)
+            return item;
+    }
+    return -1;
+}
+
+void TMainForm::ListView1Data(NMLVDISPINFOW& info) const {
+    LVITEMW& item = info.item;
+    if (item.iItem < 0 || static_cast<std::size_t>(item.iItem) >= PlaylistRows.Count()) return;
+    const auto row = static_cast<std::size_t>(item.iItem);
+    if ((item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0)
+        PlaylistRows.CellText(row, item.iSubItem, reinterpret_cast<char16_t*>(item.pszText),
+                              static_cast<std::size_t>(item.cchTextMax));
+    if (item.mask & LVIF_IMAGE) item.iImage = PlaylistRows.Image(row);
 }
 
 void TMainForm::Open1Click(sonvista::ui::TObject* /*Sender*/) {
@@ -261,11 +292,6 @@ void TMainForm::ShowCentred(sonvista::ui::TForm& dialog) {
     dialog.ShowModal();
 }
 
-int TMainForm::GetIconIndex() {
-    return ExtCache.GetIconIndex(Playlist.EntryLocation, Playlist.PlaylistPath, FileProbe,
-                                 *TypeIcon);
-}
-
 void TMainForm::ListView1SelectItem(sonvista::ui::TObject* /*Sender*/, int /*Item*/,
                                     bool /*Selected*/) {
     ToolButton3.SetEnabled(ListView1.SelectedCount() >= 1);
@@ -284,24 +310,36 @@ void TMainForm::ListView1KeyUp(sonvista::ui::TObject* /*Sender*/, WORD& Key) {
 }
 
 void TMainForm::ToolButton3Click(sonvista::ui::TObject* /*Sender*/) {
-    // The selected rows' locations in list order, each followed by a NUL byte.
-    // The walk stops at the last selected row instead of searching the rest of the list, and
-    // a list selected whole (Control+A) needs no search at all.
+    // The selected rows' locations in list order, in UTF-16, each followed by a zero unit. The
+    // rows come from the selection the list reported; should that ever disagree with the
+    // list's own count, the list is asked row by row.
     std::size_t T = 0;
-    const int selected = ListView1.SelectedCount();
-    const bool all = selected == ListView1.Count();
-    int item = -1;
-    for (int left = selected; left > 0; --left) {
-        item = all ? item + 1 : ListView1.NextSelected(item);
-        if (item == -1) break;
-        T = ListView1.ItemTextInto(item, 1, DropBuffer, T);
+    auto stage = [&](int item) {
+        T = PlaylistRows.CopyText(static_cast<std::size_t>(item), DropBuffer, T);
         DropBuffer[T++] = 0;
+    };
+    const int selected = ListView1.SelectedCount();
+    const auto rows = static_cast<int>(PlaylistRows.Count());
+
+    if (ListView1.Selection().Count() == static_cast<std::size_t>(selected)) {
+        ListView1.Selection().ForEachRange([&](int from, int to) {
+            for (int item = from; item <= to && item < rows; ++item)
+                stage(item);
+        });
+    } else {
+        int item = -1;
+        for (int left = selected; left > 0; --left) {
+            item = ListView1.NextSelected(item);
+            if (item < 0 || item >= rows) break;
+            stage(item);
+        }
     }
 
     // A block that never reached the clipboard is still ours: it goes before the next one.
     UnplacedDrop.reset();
     DropHandle = nullptr;
-    UnplacedDrop.reset(sonvista::win::BuildDropBlock(std::span(DropBuffer.data(), T)));
+    UnplacedDrop.reset(
+        sonvista::win::BuildDropBlock(std::span<const char16_t>(DropBuffer.data(), T)));
     DropHandle = UnplacedDrop.get();
     if (!DropHandle) {
         // Wide, so the text reads right whatever the code page; no owner window.

@@ -10,6 +10,7 @@
 
 #include "app/commands.h"
 #include "core/playlist.h"
+#include "core/store.h"
 #include "platform/handles.h"
 #include "platform/win32_playlist.h"
 #include "ui/comctrls.h"
@@ -18,7 +19,7 @@
 #include "ui/imglist.h"
 #include "ui/menus.h"
 
-class TMainForm : public sonvista::ui::TForm, private sonvista::EntryIcons {
+class TMainForm : public sonvista::ui::TForm {
   public:
     TMainForm();
     ~TMainForm() override;
@@ -51,10 +52,13 @@ class TMainForm : public sonvista::ui::TForm, private sonvista::EntryIcons {
     // Opens the playlist at `path` and lists its entries: what the open command does once the
     // dialog has given it a path. Reports a file that cannot be opened.
     void LoadPlaylistFile(const std::wstring& path);
+    // Empties the list, as the open command does first.
+    void ClearList();
 
-    // Completes EntryLocation with the playlist's drive where it has none and returns its
-    // image index in ImageList1 (0 for a missing file), caching a new type's icon.
-    int GetIconIndex() override;
+    // The rows on show; the list asks for them.
+    const sonvista::PlaylistStore& Rows() const noexcept { return PlaylistRows; }
+    // Runs the existence tests of every load.
+    sonvista::ThreadedProbeRunner Probes;
 
   protected:
     LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
@@ -65,11 +69,17 @@ class TMainForm : public sonvista::ui::TForm, private sonvista::EntryIcons {
     void AlignBars();
     // Centres a dialog over this window (top first, then left) and shows it modally.
     void ShowCentred(sonvista::ui::TForm& dialog);
+    // Answers the list's question for a row's text or image.
+    void ListView1Data(NMLVDISPINFOW& info) const;
+    // The row whose name starts with (or is) the text the list looks for, or -1.
+    int ListView1Find(const NMLVFINDITEMW& find) const;
 
     // The reader's state: PlaylistPath, CurrentChar, BytesRead, EntryLocation, EntryName.
     sonvista::PlaylistState Playlist;
     // The type-icon cache: ExtCache, ExtCount, TypeIconIndex.
     sonvista::TypeIconCache ExtCache;
+    // The rows of the playlist on show: names, locations as read, images.
+    sonvista::PlaylistStore PlaylistRows;
     int CurrentItem = -1;  // the row added last
     // The icon object: holds TypeIconHandle, the last type's icon, and appends icons to
     // ImageList1. Freed when the window is destroyed.
@@ -80,8 +90,8 @@ class TMainForm : public sonvista::ui::TForm, private sonvista::EntryIcons {
     HGLOBAL DropHandle = nullptr;
     sonvista::win::OwnedGlobal UnplacedDrop;
     bool CtrlDown = false;
-    // The selected locations, each followed by a NUL byte; grows as a copy needs.
-    std::vector<unsigned char> DropBuffer;
+    // The selected locations in UTF-16, each followed by a zero unit; grows as a copy needs.
+    std::vector<char16_t> DropBuffer;
 };
 
 extern TMainForm* MainForm;

@@ -1,7 +1,13 @@
 #include "core/playlist.h"
 
+#include "core/playlist_text.h"
+
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace sonvista {
 namespace {
@@ -18,6 +24,7 @@ class Scanner {
   public:
     Scanner(ByteSource& source, PlaylistState& state) : source_(source), state_(state) {}
 
+    // Reads to the end of the file, or until emit() returns false, and closes the file.
     template <class EmitEntry>
     void Run(EmitEntry& emit) {
         enum class At {
@@ -30,7 +37,8 @@ class Scanner {
             LocationNext  // the line end is skipped; the entry is complete once a byte follows
         };
         At at = At::LineStart;
-        while (pos_ < end_ || Fill()) {
+        bool going = true;
+        while (going && (pos_ < end_ || Fill())) {
             const unsigned char* const begin = block_.data() + pos_;
             const std::size_t avail = end_ - pos_;
             switch (at) {
@@ -78,7 +86,7 @@ class Scanner {
                     [[fallthrough]];
                 case At::LocationNext:
                     if (pos_ == end_) break;  // complete only once a byte follows the line end
-                    emit();
+                    going = emit();
                     at = At::LineStart;
                     break;
             }
@@ -86,6 +94,7 @@ class Scanner {
         // End of file: the file is closed, and a location cut off by it is listed only if it
         // has more than 3 characters.
         source_.Close();
+        if (!going) return;
         if (last_ != 0) state_.CurrentChar = block_[last_ - 1];
         state_.BytesRead = 0;
         if (state_.EntryLocation.size() > 3) emit();
@@ -132,25 +141,13 @@ class Scanner {
 
 }  // namespace
 
-std::string_view TypeIconCache::ExtensionOf(std::string_view location) {
-    const std::size_t dot = location.rfind('.');
-    return dot == std::string_view::npos ? location : location.substr(dot + 1);
+std::u16string_view TypeIconCache::ExtensionOf(std::u16string_view location) {
+    const std::size_t dot = location.rfind(u'.');
+    return dot == std::u16string_view::npos ? location : location.substr(dot + 1);
 }
 
-int TypeIconCache::GetIconIndex(std::string& location, const std::string& playlistPath,
-                                FileProbe& probe, TypeIcons& icons) {
-    // No drive: the playlist's first two characters go in front ("D:", or "\\" for a playlist
-    // on a network path), so the location is relative to that drive's current directory.
-    std::size_t drive = 0;
-    if (location.size() < 2 || location[1] != ':') {
-        drive = std::min<std::size_t>(playlistPath.size(), 2);
-        location.insert(0, playlistPath, 0, drive);
-    }
-
-    if (!probe.Exists(location)) return 0;
-
-    // The extension is the location's own, as it was before a drive went in front.
-    const std::string_view extension = ExtensionOf(std::string_view(location).substr(drive));
+int TypeIconCache::IndexOf(std::u16string_view extension, const std::u16string& location,
+                           TypeIcons& icons) {
     if (auto found = SlotOf.find(extension); found != SlotOf.end()) return found->second;
 
     // A new type: its image goes to the end of the list, so image k stays slot k.
@@ -161,36 +158,172 @@ int TypeIconCache::GetIconIndex(std::string& location, const std::string& playli
     return slot;
 }
 
-void LoadPlaylist(ByteSource& source, const std::string& path, PlaylistState& state, ListRows& rows,
-                  EntryIcons& icons) {
+int TypeIconCache::GetIconIndex(std::u16string& location, std::u16string_view playlistPath,
+                                FileProbe& probe, TypeIcons& icons) {
+    // No drive: the playlist's first two characters go in front ("D:", or "\\" for a playlist
+    // on a network path), so the location is relative to that drive's current directory.
+    std::size_t drive = 0;
+    if (!HasDrive(location)) {
+        drive = UnitsOfCharacters(playlistPath, 2);
+        location.insert(0, playlistPath.substr(0, drive));
+    }
+
+    if (!probe.Exists(location)) return 0;
+
+    // The extension is the location's own, as it was before a drive went in front.
+    return IndexOf(ExtensionOf(std::u16string_view(location).substr(drive)), location, icons);
+}
+
+std::u16string_view FolderOf(std::u16string_view location) {
+    const std::size_t nul = location.find(u'\0');
+    const std::u16string_view seen = location.substr(0, nul);
+    const std::size_t separator = seen.find_last_of(u"\\/");
+    if (separator == std::u16string_view::npos || separator == 0) return {};
+    const std::u16string_view folder = seen.substr(0, separator + 1);
+    // "a\." or "a\b " may name another folder than the system finds for a file inside it, and
+    // a pattern's folder is no folder at all.
+    const char16_t last = folder[separator - 1];
+    if (last == u'.' || last == u' ' || last == u'\\' || last == u'/') return {};
+    if (folder.find_first_of(u"*?<>\"") != std::u16string_view::npos) return {};
+    return folder;
+}
+namespace {
+
+// The folders found missing during one load, and those that were asked about and exist.
+class FolderMemo {
+  public:
+    explicit FolderMemo(FileProbe& probe) : probe_(probe) {}
+
+    // Whether a file in `folder` is known to be missing because the folder is.
+    bool KnownMissing(std::u16string_view folder) {
+        if (folder.empty()) return false;
+        const std::lock_guard lock(mutex_);
+        const auto found = missing_.find(folder);
+        return found != missing_.end() && found->second;
+    }
+
+    // After a file in `folder` was found missing: asks about the folder, once it is not known.
+    void FileMissing(std::u16string_view folder) {
+        if (folder.empty()) return;
+        {
+            const std::lock_guard lock(mutex_);
+            if (missing_.find(folder) != missing_.end()) return;
+        }
+        const bool missing = probe_.FolderMissing(std::u16string(folder));
+        const std::lock_guard lock(mutex_);
+        missing_.emplace(folder, missing);
+    }
+
+  private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::u16string_view s) const noexcept {
+            return std::hash<std::u16string_view>{}(s);
+        }
+    };
+    FileProbe& probe_;
+    std::mutex mutex_;
+    std::unordered_map<std::u16string, bool, Hash, std::equal_to<>> missing_;
+};
+
+}  // namespace
+
+LoadResult LoadPlaylist(ByteSource& source, std::u16string_view path, PlaylistState& state,
+                        TypeIconCache& cache, PlaylistStore& store, FileProbe& probe,
+                        TypeIcons& icons, ProbeRunner& runner) {
     state.PlaylistPath = path;
     state.EntryLocation.clear();
     state.EntryName.clear();
+    store.Begin(path);
 
+    // 1. The file's entries into the store, each with its location as read.
+    bool full = false;
     auto emit = [&] {
-        // The image index is asked for before the location is listed: it may gain a drive.
-        const int image = icons.GetIconIndex();
-        rows.AddRow(state.EntryName, image, state.EntryLocation);
+        if (!store.Append(state.EntryName, state.EntryLocation)) {
+            full = true;
+            return false;
+        }
         state.EntryLocation.clear();
         state.EntryName.clear();
+        return true;
     };
-    Scanner(source, state).Run(emit);
+    PlaylistText text(source, NamesUtf8Playlist(path));
+    Scanner(text, state).Run(emit);
+    // The encoding is known now that the whole file is read: the texts are decoded in it from
+    // here on.
+    store.SetEncoding(text.Encoding());
+
+    // 2. Every row's existence, on the runner's threads. A folder found missing answers for
+    // the rest of its files.
+    FolderMemo folders(probe);
+    runner.Run(store.Count(), [&](std::size_t row) {
+        thread_local std::u16string location;
+        store.LocationText(row, location);
+        const std::u16string_view folder = FolderOf(location);
+        bool exists = false;
+        if (!folders.KnownMissing(folder)) {
+            exists = probe.Exists(location);
+            if (!exists) folders.FileMissing(folder);
+        }
+        store.SetExists(row, exists);
+    });
+
+    // 3. The type icons in file order, here: each new type takes the next image, and the
+    // shell's icon index passes from one lookup to the next.
+    std::u16string location;
+    for (std::size_t row = 0; row < store.Count(); ++row) {
+        if (!store.Exists(row)) continue;
+        const std::size_t prefix = store.LocationText(row, location);
+        const std::u16string_view extension =
+            TypeIconCache::ExtensionOf(std::u16string_view(location).substr(prefix));
+        store.SetImage(row, cache.IndexOf(extension, location, icons));
+    }
+    return full ? LoadResult::StoreFull : LoadResult::Done;
 }
 
-void LoadPlaylist(ByteSource& source, const std::string& path, PlaylistState& state,
-                  TypeIconCache& cache, ListRows& rows, FileProbe& probe, TypeIcons& icons) {
-    struct Cached final : EntryIcons {
-        Cached(PlaylistState& s, TypeIconCache& c, FileProbe& p, TypeIcons& i)
-            : state(s), cache(c), probe(p), icons(i) {}
-        int GetIconIndex() override {
-            return cache.GetIconIndex(state.EntryLocation, state.PlaylistPath, probe, icons);
+unsigned ThreadedProbeRunner::DefaultWorkers() {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    return std::clamp(2 * cores, 4u, 16u);
+}
+
+void ThreadedProbeRunner::Run(std::size_t count, const std::function<void(std::size_t)>& test) {
+    constexpr std::size_t kBatch = 32;
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    std::exception_ptr failure;
+    std::mutex failureMutex;
+    auto work = [&] {
+        try {
+            for (;;) {
+                if (failed.load(std::memory_order_relaxed)) return;
+                const std::size_t from = next.fetch_add(kBatch);
+                if (from >= count) return;
+                const std::size_t to = std::min(count, from + kBatch);
+                for (std::size_t row = from; row < to; ++row)
+                    test(row);
+            }
+        } catch (...) {
+            const std::lock_guard lock(failureMutex);
+            if (!failure) failure = std::current_exception();
+            failed = true;
         }
-        PlaylistState& state;
-        TypeIconCache& cache;
-        FileProbe& probe;
-        TypeIcons& icons;
-    } cached(state, cache, probe, icons);
-    LoadPlaylist(source, path, state, rows, cached);
+    };
+    // No more threads than batches; the calling thread is one of them.
+    const std::size_t batches = (count + kBatch - 1) / kBatch;
+    const std::size_t extra = std::min<std::size_t>(std::max(workers_, 1u), batches);
+    std::vector<std::thread> threads;
+    threads.reserve(extra);
+    for (std::size_t i = 1; i < extra; ++i) {
+        try {
+            threads.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // the threads there are do the work
+        }
+    }
+    work();
+    for (std::thread& t : threads)
+        t.join();
+    if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace sonvista

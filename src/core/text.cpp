@@ -1,5 +1,7 @@
 #include "core/text.h"
 
+#include "core/playlist_text.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -8,6 +10,38 @@ namespace sonvista {
 void DecodeUtf8(std::string_view text, std::u16string& out) {
     out.resize(text.size());
     out.resize(Utf8ToUtf16(text, out.data()));
+}
+
+void DecodeLatin1(std::string_view text, std::u16string& out) {
+    out.resize(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i)
+        out[i] = static_cast<unsigned char>(text[i]);
+}
+
+namespace {
+
+bool IsHighSurrogate(char16_t u) {
+    return u >= 0xD800 && u <= 0xDBFF;
+}
+bool IsLowSurrogate(char16_t u) {
+    return u >= 0xDC00 && u <= 0xDFFF;
+}
+
+}  // namespace
+
+std::size_t UnitsOfCharacters(std::u16string_view text, std::size_t count) {
+    std::size_t at = 0;
+    for (std::size_t c = 0; c < count && at < text.size(); ++c) {
+        const bool pair =
+            IsHighSurrogate(text[at]) && at + 1 < text.size() && IsLowSurrogate(text[at + 1]);
+        at += pair ? 2 : 1;
+    }
+    return at;
+}
+
+bool HasDrive(std::u16string_view location) {
+    const std::size_t second = UnitsOfCharacters(location, 1);
+    return second < location.size() && location[second] == u':';
 }
 
 // ---- Utf8Watch ---------------------------------------------------------------------------

@@ -10,16 +10,14 @@
 //   5. otherwise the ANSI code page.
 // The scanner's rules look only at CR, LF, '#' and ',', which are single bytes in UTF-8 and in
 // every ANSI code page, so the rows are cut the same way whatever the encoding; their texts are
-// decoded afterwards. Portable: the ANSI code page itself is the platform's.
+// decoded afterwards (PlaylistText in playlist_text.h reads the file). Portable: the ANSI code
+// page itself is the platform's.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
-
-#include "core/playlist.h"
 
 namespace sonvista {
 
@@ -131,44 +129,18 @@ bool NamesUtf8Playlist(std::basic_string_view<Char> path) {
     return true;
 }
 
-// The playlist's bytes as the scanner reads them, and the encoding of their text. In front of
-// the opened file: a UTF-16 file comes out as UTF-8, a UTF-8 byte-order mark is dropped, any
-// other file comes out as it is while a Utf8Watch looks at every block. Encoding() is final
-// once Read has delivered 0.
-class PlaylistText final : public ByteSource {
-  public:
-    // `utf8ByName`: the file's name says UTF-8 (see NamesUtf8Playlist).
-    PlaylistText(ByteSource& file, bool utf8ByName) : file_(file), utf8ByName_(utf8ByName) {}
+// How ANSI text becomes UTF-16: the system's code page, handed in by the platform. It must be
+// safe to call from several threads at once.
+using AnsiDecoder = void (*)(std::string_view text, std::u16string& out);
 
-    std::size_t Read(unsigned char* buffer, std::size_t size) override;
-    void Close() override { file_.Close(); }
+// The stand-in where there is no system code page (the tests): each byte is the character of
+// the same number, as in Latin-1.
+void DecodeLatin1(std::string_view text, std::u16string& out);
 
-    TextEncoding Encoding() const;
-    // How the file announced itself: no mark, or which one.
-    enum class Mark { None, Utf8, Utf16Le, Utf16Be };
-    Mark ByteOrderMark() const { return mark_; }
+// Whether a location has a drive: its second character (not its second unit) is ':'.
+bool HasDrive(std::u16string_view location);
 
-  private:
-    void Start();
-    std::size_t ReadUtf16(unsigned char* buffer, std::size_t size);
-    void Transcode(const unsigned char* data, std::size_t size, bool end);
-    void PutCode(std::uint32_t code);
-
-    ByteSource& file_;
-    bool utf8ByName_;
-    bool started_ = false;
-    bool ended_ = false;
-    Mark mark_ = Mark::None;
-    Utf8Watch watch_;
-    // Bytes read while looking for a mark and not yet delivered.
-    unsigned char head_[3] = {};
-    std::size_t headPos_ = 0, headEnd_ = 0;
-    // UTF-16: the file's bytes, the UTF-8 made of them and not yet delivered, and what is
-    // carried from one read to the next (a lone byte, a high surrogate waiting for its pair).
-    std::vector<unsigned char> raw_, out_;
-    std::size_t outPos_ = 0;
-    int carriedByte_ = -1;
-    std::uint32_t highSurrogate_ = 0;
-};
+// The units of a text's first `count` characters (a surrogate pair is one character).
+std::size_t UnitsOfCharacters(std::u16string_view text, std::size_t count);
 
 }  // namespace sonvista

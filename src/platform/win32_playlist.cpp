@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cwchar>
 #include <limits>
 
 #include "res/resource.h"
@@ -42,7 +43,19 @@ void DecodeText(std::string_view text, TextEncoding encoding, std::u16string& ou
 
 // ---- The playlist file -------------------------------------------------------------------
 
+namespace {
+
+// The ANSI calls made a path UTF-16 in a buffer of MAX_PATH + 1 units, so they took no path
+// longer than MAX_PATH; the wide calls may take longer ones (Wine's do), which are refused
+// here as they always were. The system sees a path up to its first NUL.
+bool FitsAnsiCall(const wchar_t* path) {
+    return std::wcslen(path) <= MAX_PATH;
+}
+
+}  // namespace
+
 PlaylistFile PlaylistFile::Open(const std::wstring& path) {
+    if (!FitsAnsiCall(path.c_str())) return PlaylistFile(INVALID_HANDLE_VALUE);
     OwnedFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                FILE_ATTRIBUTE_NORMAL, nullptr));
     // Names such as aux.m3u or com1.m3u open a device, not a file; a read from a serial port
@@ -79,16 +92,10 @@ bool IsFileWithDosTime(DWORD attributes, const FILETIME& lastWrite) {
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && IsDosTime(lastWrite);
 }
 
-// The ANSI calls took no path of MAX_PATH characters or more; the wide ones would, on some
-// systems, so such a path is refused here as it always was.
-bool FitsMaxPath(const std::u16string& location) {
-    return std::char_traits<char16_t>::length(location.c_str()) < MAX_PATH;
-}
-
 }  // namespace
 
 bool DiskFileProbe::ExistsBySearch(const std::u16string& location) {
-    if (!FitsMaxPath(location)) return false;
+    if (!FitsAnsiCall(WideText(location))) return false;
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileW(WideText(location), &found);
     if (search == INVALID_HANDLE_VALUE) return false;
@@ -97,7 +104,7 @@ bool DiskFileProbe::ExistsBySearch(const std::u16string& location) {
 }
 
 bool DiskFileProbe::ExistsByAttributes(const std::u16string& location) {
-    if (!FitsMaxPath(location)) return false;
+    if (!FitsAnsiCall(WideText(location))) return false;
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExW(WideText(location), GetFileExInfoStandard, &data)) return false;
     return IsFileWithDosTime(data.dwFileAttributes, data.ftLastWriteTime);
@@ -116,9 +123,20 @@ bool DiskFileProbe::Exists(const std::u16string& location) {
     return NeedsSearch(location) ? ExistsBySearch(location) : ExistsByAttributes(location);
 }
 
-bool DiskFileProbe::Exists(const std::string& location) {
-    DecodeAnsi(location, wide_);
-    return Exists(wide_);
+bool DiskFileProbe::FolderMissing(const std::u16string& folder) {
+    if (!FitsAnsiCall(WideText(folder))) return false;  // not sure
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (GetFileAttributesExW(WideText(folder), GetFileExInfoStandard, &data)) return false;
+    switch (GetLastError()) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_DRIVE:
+        case ERROR_BAD_NETPATH:
+        case ERROR_BAD_NET_NAME:
+            return true;
+        default:
+            return false;  // denied, busy, too long: not sure
+    }
 }
 
 // ---- Type icons --------------------------------------------------------------------------
@@ -135,12 +153,6 @@ HICON GenericDocumentIcon(HINSTANCE instance) {
 }
 
 }  // namespace
-
-void ShellTypeIcons::AppendIconFor(const std::string& location, std::uint16_t& iconIndex) {
-    std::u16string wide;
-    DecodeAnsi(location, wide);
-    AppendIconFor(wide, iconIndex);
-}
 
 void ShellTypeIcons::AppendIconFor(const std::u16string& location, std::uint16_t& iconIndex) {
     HICON icon = nullptr;

@@ -35,6 +35,7 @@ void DecodeText(std::string_view text, TextEncoding encoding, std::u16string& ou
 class PlaylistFile final : public ByteSource {
   public:
     // Empty (operator bool false) when CreateFileW fails, or opens a device rather than a file.
+    // A path of more than MAX_PATH characters is refused, as the ANSI call refused it.
     static PlaylistFile Open(const std::wstring& path);
 
     explicit operator bool() const noexcept { return static_cast<bool>(file_); }
@@ -48,20 +49,19 @@ class PlaylistFile final : public ByteSource {
 
 // The existence test: true only for a first match that is a file (not a directory) whose
 // last-write time, as local time, lies in 1980..2107.
-// The system sees a location up to its first NUL.
+// The system sees a location up to its first NUL. A location of more than MAX_PATH units is
+// refused, as the ANSI calls refused it.
 class DiskFileProbe final : public FileProbe {
   public:
-    bool Exists(const std::u16string& location);
-    // An ANSI location, decoded first.
-    bool Exists(const std::string& location) override;
+    bool Exists(const std::u16string& location) override;
+    // True only when the attribute query of `folder` fails because no such file, folder,
+    // drive, server or share exists.
+    bool FolderMissing(const std::u16string& folder) override;
 
     // The two ways of answering, exposed so the tests can prove they agree.
     static bool ExistsBySearch(const std::u16string& location);      // FindFirstFileW
     static bool ExistsByAttributes(const std::u16string& location);  // GetFileAttributesExW
     static bool NeedsSearch(const std::u16string& location);         // wildcards and the like
-
-  private:
-    std::u16string wide_;  // the last ANSI location decoded
 };
 
 // The shell's icon for each new type, appended to the small image list (which it borrows).
@@ -72,9 +72,7 @@ class ShellTypeIcons final : public TypeIcons {
   public:
     ShellTypeIcons(HINSTANCE instance, HIMAGELIST images) noexcept
         : instance_(instance), images_(images) {}
-    void AppendIconFor(const std::u16string& location, std::uint16_t& iconIndex);
-    // An ANSI location, decoded first.
-    void AppendIconFor(const std::string& location, std::uint16_t& iconIndex) override;
+    void AppendIconFor(const std::u16string& location, std::uint16_t& iconIndex) override;
     HICON TypeIconHandle() const noexcept { return typeIcon_.get(); }
 
     // Appends `icon` to `images`; if the list refuses it, the generic document icon, and if

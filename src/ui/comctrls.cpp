@@ -1,6 +1,7 @@
 #include "ui/comctrls.h"
 
 #include <climits>
+#include <iterator>
 
 #include "ui/application.h"
 
@@ -96,12 +97,50 @@ void TStatusBar::Create(TForm& parent, const TBounds& bounds, int id) {
     UseClassicLook(Handle());
 }
 
+// --- TListSelection ---
+
+void TListSelection::Set(int from, int to, bool selected) {
+    if (from > to) return;
+    // Cut every range that touches from..to (or lies next to it, when selecting) to the parts
+    // outside it; a new range then covers from..to and the neighbours it joins.
+    const int low = selected && from > INT_MIN ? from - 1 : from;
+    const int high = selected && to < INT_MAX ? to + 1 : to;
+    auto it = ranges_.upper_bound(low);
+    if (it != ranges_.begin() && std::prev(it)->second >= low) --it;
+    int joinedFrom = from, joinedTo = to;
+    while (it != ranges_.end() && it->first <= high) {
+        const auto [first, last] = *it;
+        it = ranges_.erase(it);
+        if (selected) {
+            joinedFrom = std::min(joinedFrom, first);
+            joinedTo = std::max(joinedTo, last);
+        } else {
+            if (first < from) ranges_.emplace(first, from - 1);
+            if (last > to) ranges_.emplace(to + 1, last);
+        }
+    }
+    if (selected) ranges_.emplace(joinedFrom, joinedTo);
+}
+
+void TListSelection::SetAll(int count, bool selected) {
+    ranges_.clear();
+    if (selected && count > 0) ranges_.emplace(0, count - 1);
+}
+
+std::size_t TListSelection::Count() const noexcept {
+    std::size_t n = 0;
+    for (const auto& [from, to] : ranges_)
+        n += static_cast<std::size_t>(to - from) + 1;
+    return n;
+}
+
 // --- TListView ---
 
 void TListView::Create(TForm& parent, const TBounds& bounds, int id, DWORD style, DWORD exStyle,
                        DWORD listExStyle, std::span<const TListColumnDef> columns) {
-    CreateControl(parent, WC_LISTVIEWA, "", WS_CHILD | WS_VISIBLE | LVS_REPORT | style, exStyle,
-                  bounds, id, true);
+    CreateControl(parent, WC_LISTVIEWA, "",
+                  WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_OWNERDATA | style, exStyle, bounds, id,
+                  true);
     const HWND h = Handle();
     UseClassicLook(h);
     UseClassicLook(reinterpret_cast<HWND>(Perform(LVM_GETHEADER, 0, 0)));
@@ -138,59 +177,48 @@ int TListView::NextSelected(int item) const {
         Perform(LVM_GETNEXTITEM, static_cast<WPARAM>(item), MAKELPARAM(LVNI_SELECTED, 0)));
 }
 
-int TListView::AddItem(const char* caption, int imageIndex) {
-    LVITEMA row{};
-    row.mask = LVIF_TEXT | LVIF_IMAGE;
-    row.iItem = INT_MAX;  // past the end: appended
-    row.pszText = const_cast<char*>(caption);
-    row.iImage = imageIndex;
-    return static_cast<int>(Perform(LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&row)));
-}
-
-void TListView::SetSubItemText(int item, int subItem, const char* text) {
-    LVITEMA cell{};
-    cell.iSubItem = subItem;
-    cell.pszText = const_cast<char*>(text);
-    Perform(LVM_SETITEMTEXTA, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&cell));
-}
-
-std::size_t TListView::ItemTextInto(int item, int subItem, std::vector<unsigned char>& buffer,
-                                    std::size_t at) const {
-    // The room offered starts small whatever the buffer holds: the list may set aside as much
-    // as it is offered for every read.
-    constexpr std::size_t kStartRoom = 1024;
-    constexpr std::size_t kMaxRoom = std::size_t{1} << 30;
-    std::size_t room = kStartRoom;
-    for (;;) {
-        if (buffer.size() < at + room + 1) buffer.resize(at + room + 1);
-        // A zero just past the room, so a text cut short at the room's end still ends there.
-        buffer[at + room] = 0;
-        LVITEMA cell{};
-        cell.iSubItem = subItem;
-        cell.pszText = reinterpret_cast<char*>(buffer.data() + at);
-        cell.cchTextMax = static_cast<int>(room);
-        const auto length = static_cast<std::size_t>(
-            Perform(LVM_GETITEMTEXTA, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&cell)));
-        // A text that filled the room may have been cut: try again with twice the room.
-        if (length + 1 < room || room >= kMaxRoom) return at + (length < room ? length : room - 1);
-        room *= 2;
-    }
+void TListView::SetCount(int count) {
+    // The list reports no selection change when its rows go; the record of them goes too.
+    selection_.Clear();
+    Perform(LVM_SETITEMCOUNT, static_cast<WPARAM>(count), 0);
 }
 
 void TListView::Clear() {
+    TListViewUpdate update(*this);
+    selection_.Clear();
     Perform(LVM_DELETEALLITEMS, 0, 0);
 }
 
 void TListView::SelectAll() {
-    const int count = Count();
-    if (count == 0) return;
+    if (Count() == 0) return;
     TListViewUpdate update(*this);
-    for (int i = 0; i < count; ++i) {
-        LVITEMA state{};
-        state.stateMask = LVIS_SELECTED;
-        state.state = LVIS_SELECTED;
-        Perform(LVM_SETITEMSTATE, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&state));
+    LVITEMA state{};
+    state.stateMask = LVIS_SELECTED;
+    state.state = LVIS_SELECTED;
+    Perform(LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&state));
+}
+
+bool TListView::NoteSelection(const NMHDR& header) {
+    if (header.code == LVN_ITEMCHANGED) {
+        const auto& change = reinterpret_cast<const NMLISTVIEW&>(header);
+        if (!(change.uChanged & LVIF_STATE)) return false;
+        const bool selected = (change.uNewState & LVIS_SELECTED) != 0;
+        // For all rows at once (-1) the old state means nothing; the new one is what they have.
+        if (change.iItem == -1) {
+            selection_.SetAll(Count(), selected);
+            return true;
+        }
+        if (!((change.uOldState ^ change.uNewState) & LVIS_SELECTED)) return false;
+        selection_.Set(change.iItem, change.iItem, selected);
+        return true;
     }
+    if (header.code == LVN_ODSTATECHANGED) {
+        const auto& change = reinterpret_cast<const NMLVODSTATECHANGE&>(header);
+        if (!((change.uOldState ^ change.uNewState) & LVIS_SELECTED)) return false;
+        selection_.Set(change.iFrom, change.iTo, (change.uNewState & LVIS_SELECTED) != 0);
+        return true;
+    }
+    return false;
 }
 
 void TListView::BeginUpdate() {
@@ -201,6 +229,27 @@ void TListView::EndUpdate() {
     Perform(WM_SETREDRAW, TRUE, 0);
     InvalidateRect(Handle(), nullptr, TRUE);
 }
+
+namespace {
+
+// Keys that move the focus and, with Shift, select the range they move over.
+bool MovesFocus(WPARAM key) {
+    switch (key) {
+        case VK_UP:
+        case VK_DOWN:
+        case VK_LEFT:
+        case VK_RIGHT:
+        case VK_HOME:
+        case VK_END:
+        case VK_PRIOR:
+        case VK_NEXT:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
 
 LRESULT TListView::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
@@ -216,8 +265,18 @@ LRESULT TListView::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
                 if (key == 0) return 0;
                 wParam = key;
             }
+            if (msg == WM_KEYDOWN && MovesFocus(wParam) && GetKeyState(VK_SHIFT) < 0) {
+                TListViewUpdate update(*this);
+                return TWinControl::WndProc(msg, wParam, lParam);
+            }
             break;
         }
+        case WM_LBUTTONDOWN:
+            if (wParam & MK_SHIFT) {
+                TListViewUpdate update(*this);
+                return TWinControl::WndProc(msg, wParam, lParam);
+            }
+            break;
         default:
             break;
     }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <span>
 #include <vector>
 
@@ -61,33 +62,57 @@ struct TListColumnDef {
     int Width;
 };
 
+// The rows a list has selected, as ranges, kept from the list's notifications: what an
+// owner-data list reports, row by row, for all rows at once and for ranges.
+class TListSelection {
+  public:
+    // Rows from..to (inclusive) became selected or unselected.
+    void Set(int from, int to, bool selected);
+    // Every row of a list of `count` rows became selected or unselected.
+    void SetAll(int count, bool selected);
+    void Clear() noexcept { ranges_.clear(); }
+    // How many rows are selected.
+    std::size_t Count() const noexcept;
+    // Calls fn(from, to) for each run of selected rows, top to bottom.
+    template <class Fn>
+    void ForEachRange(Fn&& fn) const {
+        for (const auto& [from, to] : ranges_)
+            fn(from, to);
+    }
+
+  private:
+    std::map<int, int> ranges_;  // first row -> last row, disjoint and apart
+};
+
+// A report list whose rows live with its owner (LVS_OWNERDATA): the list keeps the count and
+// which rows are selected, and asks its parent for what it shows.
 class TListView : public TWinControl {
   public:
     // A report list with these columns; `style` and `exStyle` add to WS_CHILD | WS_VISIBLE |
-    // LVS_REPORT, `listExStyle` are the list's own extended styles.
+    // LVS_REPORT | LVS_OWNERDATA, `listExStyle` are the list's own extended styles.
     void Create(TForm& parent, const TBounds& bounds, int id, DWORD style, DWORD exStyle,
                 DWORD listExStyle, std::span<const TListColumnDef> columns);
 
     void SetImageLists(HIMAGELIST small, HIMAGELIST large);
 
     int Count() const;
+    // The list's own count of its selected rows.
     int SelectedCount() const;
     // The first selected row after `item` (-1: from the top), or -1 after the last one.
     int NextSelected(int item) const;
 
-    // Appends a row with its caption and image; returns its index.
-    int AddItem(const char* caption, int imageIndex);
-    void SetSubItemText(int item, int subItem, const char* text);
-    // Writes the text of a row's sub-item into `buffer` at `at` (growing the buffer as long as
-    // the text needs) and returns the position just after it. No terminator is counted, but the
-    // buffer always holds the list's terminator there, so that byte may be written.
-    std::size_t ItemTextInto(int item, int subItem, std::vector<unsigned char>& buffer,
-                             std::size_t at) const;
-
+    // Sets how many rows the list has (all unselected).
+    void SetCount(int count);
     // Removes every row.
     void Clear();
-    // Selects the rows one by one from the top; each row that changes raises its notification.
+    // Selects every row in one operation.
     void SelectAll();
+
+    // Takes in a notification the list sent its parent; true when it told of a change of
+    // selection (Selection is then up to date).
+    bool NoteSelection(const NMHDR& header);
+    // The selected rows as the list's notifications told them.
+    const TListSelection& Selection() const noexcept { return selection_; }
 
     // Drawing stops until the matching EndUpdate; then the list is redrawn once.
     void BeginUpdate();
@@ -99,7 +124,12 @@ class TListView : public TWinControl {
     std::function<void(WORD& key)> OnKeyUp;
 
   protected:
+    // Shift+click and Shift with a moving key select ranges, which the list repaints row by
+    // row; they run with drawing stopped.
     LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+  private:
+    TListSelection selection_;
 };
 
 // Drawing of a list stopped for the lifetime of the object.

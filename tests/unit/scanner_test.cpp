@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/playlist.h"
+#include "support/latin1.h"
 #include "support/literal_playlist.h"
 
 namespace sonvista {
@@ -45,22 +46,14 @@ class MemorySource final : public ByteSource {
 using support::Literal;
 using support::Row;
 
-class RowList final : public ListRows {
-  public:
-    void AddRow(const std::string& name, int, const std::string& location) override {
-        rows.push_back({name, location});
-    }
-    std::vector<Row> rows;
-};
-
 // Every file exists and nothing has a drive to add: the rows show the scanner alone.
 class NoFiles final : public FileProbe {
   public:
-    bool Exists(const std::string&) override { return false; }
+    bool Exists(const std::u16string&) override { return false; }
 };
 class NoIcons final : public TypeIcons {
   public:
-    void AppendIconFor(const std::string&, std::uint16_t&) override { ADD_FAILURE(); }
+    void AppendIconFor(const std::u16string&, std::uint16_t&) override { ADD_FAILURE(); }
 };
 
 struct Loaded {
@@ -71,13 +64,21 @@ struct Loaded {
 // The playlist is on "C:" so that rows without a drive get exactly that prefix.
 Loaded Load(const std::string& bytes, std::size_t chunk, PlaylistState state = {}) {
     MemorySource source(bytes, chunk);
-    RowList rows;
+    PlaylistStore store;
     NoFiles probe;
     NoIcons icons;
     TypeIconCache cache;
-    LoadPlaylist(source, "C:\\lists\\a.m3u", state, cache, rows, probe, icons);
+    ThreadedProbeRunner runner;
+    EXPECT_EQ(LoadPlaylist(source, u"C:\\lists\\a.m3u", state, cache, store, probe, icons, runner),
+              LoadResult::Done);
     EXPECT_TRUE(source.closed) << "the file must be closed when reading ends";
-    return {rows.rows, state};
+    std::vector<Row> rows;
+    std::u16string location;
+    for (std::size_t i = 0; i < store.Count(); ++i) {
+        store.LocationText(i, location);
+        rows.push_back({std::string(store.Name(i)), support::Narrow(location)});
+    }
+    return {rows, state};
 }
 
 struct ScanCase {
@@ -104,9 +105,10 @@ const ScanCase kScanCases[] = {
     {"blank_line_takes_pending_name",
      "#EXTINF:1,Gap\r\n\r\nC:\\b.mp3\r\n",
      {{"Gap", "C:"}, {"", "C:\\b.mp3"}}},
-    {"utf8_bom_is_not_a_comment",
+    // The mark is not part of the first line, which is a comment line as usual.
+    {"utf8_bom_is_not_part_of_the_first_line",
      "\xEF\xBB\xBF#EXTM3U\r\nC:\\a.mp3\r\n",
-     {{"", "C:\xEF\xBB\xBF#EXTM3U"}, {"", "C:\\a.mp3"}}},
+     {{"", "C:\\a.mp3"}}},
     {"header_text_after_comma_prefixes_first_name",
      "#EXTM3U x=1,y\r\n#EXTINF:3,Song\r\nC:\\a.mp3\r\n",
      {{"ySong", "C:\\a.mp3"}}},
@@ -164,7 +166,7 @@ TEST(ScanState, ShortCutOffEntryKeepsItsTextsUntilTheNextLoad) {
     EXPECT_EQ(second.rows, (std::vector<Row>{{"", "C:\\a.mp3"}}));
     EXPECT_TRUE(second.state.EntryLocation.empty());
     EXPECT_TRUE(second.state.EntryName.empty());
-    EXPECT_EQ(second.state.PlaylistPath, "C:\\lists\\a.m3u");
+    EXPECT_EQ(second.state.PlaylistPath, u"C:\\lists\\a.m3u");
 }
 
 TEST(ScanState, OneLineOf100MBIsOneLocation) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/playlist.h"
 #include "core/text.h"
 
 namespace sonvista {
@@ -51,40 +52,37 @@ void PrintTo(const Row& r, std::ostream* os) {
     *os << '}';
 }
 
-// Here the ANSI code page stands in as Windows-1252's letters, which are Latin-1's.
-std::u16string DecodeAs(TextEncoding encoding, const std::string& bytes) {
-    std::u16string out;
-    if (encoding == TextEncoding::Utf8) {
-        DecodeUtf8(bytes, out);
-    } else {
-        for (const char c : bytes)
-            out += static_cast<char16_t>(static_cast<unsigned char>(c));
-    }
-    return out;
-}
-
 struct Loaded {
     TextEncoding encoding;
     std::vector<Row> rows;
 };
 
+// Through the whole load, from a playlist in C:\lists; the store reads ANSI text as Latin-1,
+// which has Windows-1252's letters.
 Loaded Load(const std::string& fileName, const std::string& bytes, std::size_t chunk) {
-    struct Rows final : ListRows, EntryIcons {
-        int GetIconIndex() override { return 0; }
-        void AddRow(const std::string& name, int, const std::string& location) override {
-            raw.push_back({name, location});
-        }
-        std::vector<std::pair<std::string, std::string>> raw;
-    } rows;
+    struct NoFiles final : FileProbe {
+        bool Exists(const std::u16string&) override { return false; }
+    } probe;
+    struct NoIcons final : TypeIcons {
+        void AppendIconFor(const std::u16string&, std::uint16_t&) override { ADD_FAILURE(); }
+    } icons;
     MemorySource file(bytes, chunk);
-    PlaylistText text(file, NamesUtf8Playlist(std::string_view(fileName)));
     PlaylistState state;
-    LoadPlaylist(text, fileName, state, rows, rows);
+    TypeIconCache cache;
+    PlaylistStore store;
+    ThreadedProbeRunner runner(1);
+    std::u16string path = u"C:\\lists\\";
+    for (const char c : fileName)
+        path += static_cast<char16_t>(c);
+    LoadPlaylist(file, path, state, cache, store, probe, icons, runner);
     EXPECT_TRUE(file.closed);
-    Loaded loaded{text.Encoding(), {}};
-    for (const auto& [name, location] : rows.raw)
-        loaded.rows.push_back(
-            {DecodeAs(loaded.encoding, name), DecodeAs(loaded.encoding, location)});
+    Loaded loaded{store.Encoding(), {}};
+    for (std::size_t i = 0; i < store.Count(); ++i) {
+        Row row;
+        store.Decode(store.Name(i), row.name);
+        store.LocationText(i, row.location);
+        loaded.rows.push_back(row);
+    }
     return loaded;
 }
 
@@ -188,8 +186,14 @@ const Case kCases[] = {
      "C:\\a.mp3",
      TextEncoding::Ansi,
      {{u"",
-       u"\u00EF\u00BB"
+       u"C:\u00EF\u00BB"
        u"C:\\a.mp3"}}},
+    // The drive rule looks at the second character, not the second byte.
+    {"drive_rule_on_characters",
+     "a.m3u",
+     "\xC3\xA9:\\a.mp3\r\n\xF0\x9F\x8E\xB5:\\b.mp3\r\n\xC3\xA9\\c.mp3\r\n",
+     TextEncoding::Utf8,
+     {{u"", u"\u00E9:\\a.mp3"}, {u"", u"\U0001F3B5:\\b.mp3"}, {u"", u"C:\u00E9\\c.mp3"}}},
 };
 
 class TextTest : public testing::TestWithParam<std::tuple<Case, std::size_t>> {};

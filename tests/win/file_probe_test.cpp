@@ -2,7 +2,6 @@
 // files: both must give the expected answer in every row (wildcard rows: the search only).
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <ostream>
 #include <string>
 
@@ -133,10 +132,6 @@ TEST_P(FileProbeTable, BothWaysGiveTheExpectedAnswer) {
         EXPECT_EQ(DiskFileProbe::ExistsByAttributes(location), c.expected);
     }
     EXPECT_EQ(DiskFileProbe().Exists(location), c.expected);
-    // An ASCII location reads the same as ANSI text.
-    if (std::all_of(text.begin(), text.end(), [](char ch) { return ch >= 0; })) {
-        EXPECT_EQ(DiskFileProbe().Exists(text), c.expected);
-    }
 }
 
 const Case kCases[] = {

@@ -12,6 +12,11 @@ namespace {
 using test::TempFolder;
 using test::WriteFileAt;
 
+std::u16string Wide(const std::string& ansi) {
+    const std::wstring wide = TempFolder::Wide(ansi);
+    return std::u16string(wide.begin(), wide.end());
+}
+
 class TypeIconsTest : public ::testing::Test {
   protected:
     OwnedImageList images_{ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 1, 1)};
@@ -21,7 +26,7 @@ class TypeIconsTest : public ::testing::Test {
 
 TEST_F(TypeIconsTest, ProgramWithAnIconAppendsOneImage) {
     std::uint16_t index = 0;
-    icons_.AppendIconFor("C:\\windows\\notepad.exe", index);
+    icons_.AppendIconFor(u"C:\\windows\\notepad.exe", index);
     EXPECT_EQ(Count(), 1);
     EXPECT_NE(icons_.TypeIconHandle(), nullptr);
 }
@@ -30,14 +35,14 @@ TEST_F(TypeIconsTest, DocumentWithoutShellIconGetsTheGenericOne) {
     TempFolder folder("icons");
     ASSERT_TRUE(WriteFileAt(folder / "song.mp3", "x"));
     std::uint16_t index = 0;
-    icons_.AppendIconFor(folder / "song.mp3", index);
+    icons_.AppendIconFor(Wide(folder / "song.mp3"), index);
     EXPECT_EQ(Count(), 1);
     EXPECT_NE(icons_.TypeIconHandle(), nullptr);
     // Wine's shell falls back to icon 6 of the calling module and reports that number.
     EXPECT_EQ(index, 6);
 
-    icons_.AppendIconFor("C:\\windows\\notepad.exe", index);
-    icons_.AppendIconFor(folder / "song.mp3", index);
+    icons_.AppendIconFor(u"C:\\windows\\notepad.exe", index);
+    icons_.AppendIconFor(Wide(folder / "song.mp3"), index);
     EXPECT_EQ(Count(), 3);
 }
 
@@ -65,7 +70,7 @@ TEST_F(TypeIconsTest, TooLongLocationIsNotHandedToTheShell) {
         std::string location = "C:\\" + std::string(c.length - 7, 'x') + ".mp3";
         ASSERT_EQ(location.size(), c.length);
         std::uint16_t index = 42;
-        icons_.AppendIconFor(location, index);
+        icons_.AppendIconFor(Wide(location), index);
         EXPECT_EQ(Count(), ++expectedCount) << c.length;
         EXPECT_EQ(index != 42, c.shellAsked) << c.length;
         EXPECT_NE(icons_.TypeIconHandle(), nullptr) << c.length;

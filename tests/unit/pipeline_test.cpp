@@ -1,0 +1,210 @@
+// The whole load (scan into the store, existence tests on worker threads, icons in file order)
+// against the rules applied one entry after another, on the fuzz targets' seeds; and the
+// missing-folder shortcut.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/playlist.h"
+#include "core/playlist_text.h"
+#include "core/store.h"
+#include "support/latin1.h"
+#include "support/literal_playlist.h"
+
+namespace sonvista {
+namespace {
+
+// Files that exist by a fixed rule, or by a table; asked from any thread.
+class Files final : public FileProbe {
+  public:
+    bool Exists(const std::u16string& wide) override {
+        ++asked;
+        const std::string location = support::Narrow(wide);
+        const auto found = table.find(location);
+        if (found != table.end()) return found->second;
+        return location.find_first_of("aA") != std::string::npos &&
+               location.find("nope") == std::string::npos;
+    }
+    bool FolderMissing(const std::u16string& folder) override {
+        ++foldersAsked;
+        return support::Narrow(folder).find("nope") != std::string::npos;
+    }
+    std::map<std::string, bool> table;  // read only while a load runs
+    std::atomic<int> asked{0}, foldersAsked{0};
+};
+
+// The shell adds 7 to the index it is handed; each call is noted.
+class Shell final : public TypeIcons {
+  public:
+    void AppendIconFor(const std::u16string& location, std::uint16_t& iconIndex) override {
+        calls.push_back(support::Narrow(location) + "@" + std::to_string(iconIndex));
+        iconIndex = static_cast<std::uint16_t>(iconIndex + 7);
+    }
+    std::vector<std::string> calls;
+};
+
+class Bytes final : public ByteSource {
+  public:
+    explicit Bytes(std::string b) : bytes_(std::move(b)) {}
+    std::size_t Read(unsigned char* buffer, std::size_t size) override {
+        const std::size_t n = std::min(size, bytes_.size() - pos_);
+        bytes_.copy(reinterpret_cast<char*>(buffer), n, pos_);
+        pos_ += n;
+        return n;
+    }
+    void Close() override {}
+
+  private:
+    std::string bytes_;
+    std::size_t pos_ = 0;
+};
+
+struct Listed {
+    std::vector<support::Row> rows;
+    std::vector<int> images;
+    std::vector<std::string> shellCalls;
+    bool operator==(const Listed&) const = default;
+};
+
+void PrintTo(const Listed& l, std::ostream* os) {
+    for (std::size_t i = 0; i < l.rows.size(); ++i)
+        *os << "\n  " << testing::PrintToString(l.rows[i].name) << " "
+            << testing::PrintToString(l.rows[i].location) << " " << l.images[i];
+}
+
+// The rules one entry after another: the file's text as the scanner gets it, the literal
+// reading, then each row's drive, existence and image in turn.
+Listed OneByOne(const std::string& file, const std::string& path, Files& files) {
+    Bytes source(file);
+    PlaylistText text(source, NamesUtf8Playlist(std::string_view(path)));
+    std::string bytes;
+    unsigned char buffer[4096];
+    for (std::size_t n; (n = text.Read(buffer, sizeof buffer)) != 0;)
+        bytes.append(reinterpret_cast<const char*>(buffer), n);
+    support::Literal literal;
+    literal.bytes = bytes;
+    literal.drive.clear();
+    literal.Run();
+    TypeIconCache cache;
+    Shell shell;
+    Listed out;
+    for (support::Row row : literal.rows) {
+        std::u16string location;
+        if (text.Encoding() == TextEncoding::Utf8) {
+            DecodeUtf8(row.location, location);
+        } else {
+            location = support::Widen(row.location);
+        }
+        out.images.push_back(cache.GetIconIndex(location, support::Widen(path), files, shell));
+        out.rows.push_back({row.name, support::Narrow(location)});
+    }
+    out.shellCalls = shell.calls;
+    return out;
+}
+
+Listed Piped(const std::string& bytes, const std::string& path, Files& files) {
+    TypeIconCache cache;
+    Shell shell;
+    PlaylistState state;
+    PlaylistStore store;
+    ThreadedProbeRunner runner(8);
+    Bytes source(bytes);
+    EXPECT_EQ(LoadPlaylist(source, support::Widen(path), state, cache, store, files, shell, runner),
+              LoadResult::Done);
+    Listed out;
+    std::u16string location;
+    for (std::size_t i = 0; i < store.Count(); ++i) {
+        store.LocationText(i, location);
+        out.rows.push_back({std::string(store.Name(i)), support::Narrow(location)});
+        out.images.push_back(store.Image(i));
+    }
+    out.shellCalls = shell.calls;
+    return out;
+}
+
+std::string ReadAll(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+const std::filesystem::path kCorpus = SONVISTA_FUZZ_CORPUS;
+
+TEST(Pipeline, ListsWhatTheRulesOneByOneListOnTheScannerSeeds) {
+    for (const auto& seed : std::filesystem::directory_iterator(kCorpus / "scanner")) {
+        const std::string bytes = ReadAll(seed.path());
+        Files files;
+        EXPECT_EQ(Piped(bytes, "C:\\lists\\a.m3u", files),
+                  OneByOne(bytes, "C:\\lists\\a.m3u", files))
+            << seed.path().filename();
+    }
+}
+
+// A resolver seed: the playlist's path, then records of a flags byte (bit 0: the file exists)
+// and a location, all separated by CR. Its locations become the lines of a playlist.
+TEST(Pipeline, ListsWhatTheRulesOneByOneListOnTheResolverSeeds) {
+    for (const auto& seed : std::filesystem::directory_iterator(kCorpus / "resolver")) {
+        std::string input = ReadAll(seed.path());
+        std::vector<std::string> records;
+        for (std::size_t cr; (cr = input.find('\r')) != std::string::npos; input.erase(0, cr + 1))
+            records.push_back(input.substr(0, cr));
+        records.push_back(input);
+        const std::string path = records[0];
+        Files files;
+        std::string bytes;
+        for (std::size_t i = 1; i < records.size(); ++i) {
+            const std::string given = records[i].substr(1);
+            const bool hasDrive = given.size() >= 2 && given[1] == ':';
+            files.table.emplace(hasDrive ? given : path.substr(0, 2) + given, records[i][0] & 1);
+            bytes += given + "\r\n";
+        }
+        EXPECT_EQ(Piped(bytes, path, files), OneByOne(bytes, path, files))
+            << seed.path().filename();
+    }
+}
+
+TEST(Pipeline, AMissingFolderIsAskedAboutOnceNotForEachFile) {
+    std::string bytes;
+    for (int i = 0; i < 10000; ++i)
+        bytes += "D:\\nope\\deep\\" + std::to_string(i) + ".mp3\r\n";
+    bytes += "D:\\nope\\deep\\..\\x\\a.mp3\r\nD:\\have\\a.mp3\r\n";
+    Files files;
+    const Listed piped = Piped(bytes, "C:\\a.m3u", files);
+    ASSERT_EQ(piped.rows.size(), 10002u);
+    EXPECT_EQ(piped.images.back(), 1);  // other folders are asked as before
+    // Each of the 8 workers may meet the folder before it is known to be missing.
+    EXPECT_LE(files.asked, 8 + 2);
+    EXPECT_LE(files.foldersAsked, 8 + 1);
+    EXPECT_EQ(piped, OneByOne(bytes, "C:\\a.m3u", files));
+}
+
+TEST(FolderOf, IsWhatTheSystemSeesUpToTheLastSeparator) {
+    const struct {
+        std::string location;
+        const char* folder;
+    } cases[] = {
+        {"C:\\a\\b.mp3", "C:\\a\\"},
+        {"C:/a/b.mp3", "C:/a/"},
+        {"\\\\srv\\share\\a.mp3", "\\\\srv\\share\\"},
+        {"C:a.mp3", ""},
+        {"\\a.mp3", ""},
+        {"\\\\a.mp3", ""},
+        {"C:\\a\\.\\b.mp3", ""},
+        {"C:\\a \\b.mp3", ""},
+        {"C:\\a*\\b.mp3", ""},
+        {"C:\\a\\*.mp3", "C:\\a\\"},
+        {std::string("C:\\a\\b\0\\c.mp3", 13), "C:\\a\\"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(support::Narrow(FolderOf(support::Widen(c.location))), c.folder)
+            << testing::PrintToString(c.location);
+}
+
+}  // namespace
+}  // namespace sonvista
