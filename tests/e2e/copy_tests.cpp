@@ -26,6 +26,20 @@ bool StartWithCopyList(Target& t) {
     return Check(ok, "copy.m3u is listed", Format("%d rows", t.RowCount()));
 }
 
+std::vector<std::wstring> Locations(std::initializer_list<int> rows) {
+    std::vector<std::wstring> out;
+    for (int r : rows)
+        out.push_back(Widen(kCopyLocations[static_cast<size_t>(r)]));
+    return out;
+}
+
+bool NoDropAfter(DWORD ms) {
+    Settle(ms);
+    return !ClipboardHas(CF_HDROP);
+}
+
+}  // namespace
+
 std::string Escape(const std::wstring& s) {
     std::string out;
     for (wchar_t ch : s) {
@@ -35,7 +49,6 @@ std::string Escape(const std::wstring& s) {
     return out;
 }
 
-// Waits for a file list on the clipboard and compares it with the block the paths must give.
 void CheckDrop(const std::string& what, const std::vector<std::wstring>& paths) {
     if (!Check(WaitUntil([] { return ClipboardHas(CF_HDROP); }, 3000),
                what + ": a file list arrives on the clipboard")) {
@@ -59,20 +72,6 @@ void CheckDrop(const std::string& what, const std::vector<std::wstring>& paths) 
     }
     Check(block.files == paths, what + ": DragQueryFileW reads the same paths", listed);
 }
-
-std::vector<std::wstring> Locations(std::initializer_list<int> rows) {
-    std::vector<std::wstring> out;
-    for (int r : rows)
-        out.push_back(Widen(kCopyLocations[static_cast<size_t>(r)]));
-    return out;
-}
-
-bool NoDropAfter(DWORD ms) {
-    Settle(ms);
-    return !ClipboardHas(CF_HDROP);
-}
-
-}  // namespace
 
 void CopyScenario() {
     BeginScenario("copy");

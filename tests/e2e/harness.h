@@ -127,12 +127,17 @@ class Target {
     // wiped), fills the name box by WM_SETTEXT and presses OK; false if the box did not take
     // the name.
     bool SubmitOpenDialog(HWND dlg, const std::string& name);
+    // The same with a name of any characters.
+    bool SubmitOpenDialog(HWND dlg, const std::wstring& name);
     // SubmitOpenDialog, then waits until the dialog is gone and the program is back in a
     // message loop (it reads the whole playlist first), for at most `answerMs`.
     bool ConfirmOpenDialog(HWND dlg, const std::string& path, DWORD answerMs = 60000);
     bool CancelOpenDialog(HWND dlg);
     // File > Open by WM_COMMAND, then the dialog as above; returns false when any step failed.
     bool OpenPlaylist(const std::string& path, DWORD answerMs = 60000);
+    bool OpenPlaylist(const std::wstring& path, DWORD answerMs = 60000);
+    // A cell's text as the list gives it in UTF-16 (LVM_GETITEMTEXTW); column 0 is the name.
+    std::wstring CellText(int item, int column);
     // A visible window of the program with this caption other than the main window.
     HWND WaitDialog(const char* caption, DWORD timeoutMs = 5000);
     std::vector<HWND> OtherVisibleWindows();
@@ -188,5 +193,6 @@ std::wstring Widen(const std::string& ascii);  // byte i becomes unit i (ASCII t
 // ---- Files -------------------------------------------------------------------------------
 
 bool WriteBytes(const std::string& path, const std::string& bytes);
+bool WriteBytes(const std::wstring& path, const std::string& bytes);
 
 }  // namespace e2e

@@ -29,6 +29,8 @@ const Scenario kScenarios[] = {
     {"busy-clipboard", e2e::BusyClipboardScenario},
     {"open-while-selected", e2e::OpenWhileSelectedScenario},
     {"cyrillic", e2e::CyrillicScenario},
+    {"unicode", e2e::UnicodeScenario},
+    {"shift-jis", e2e::ShiftJisScenario},
     {"odd-playlists", e2e::OddPlaylistsScenario},
     {"bytes-and-paths", e2e::BytesAndPathsScenario},
     {"device-names", e2e::DeviceNamesScenario},

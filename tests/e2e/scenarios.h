@@ -13,6 +13,11 @@ inline constexpr int kCopyButton = 203;
 // Files every scenario may rely on: C:\test\a.mp3, b.mp3, B2.MP3 and song.txt.
 bool WriteCommonFixtures();
 
+// Waits for a file list on the clipboard and compares it with the block the paths must give,
+// and with what DragQueryFileW reads from it.
+void CheckDrop(const std::string& what, const std::vector<std::wstring>& paths);
+std::string Escape(const std::wstring& s);  // printable, \uXXXX for the rest
+
 // The program's peak working set must stay within `allowance` of `start` (its MemoryOf once it
 // had started); `why` says how the allowance follows from the input. Prints the figures.
 void CheckPeakMemory(Target& t, const std::string& what, const MemoryUse& start, SIZE_T allowance,
@@ -39,6 +44,9 @@ void LargeCopyScenario();
 void BusyClipboardScenario();
 void OpenWhileSelectedScenario();
 void CyrillicScenario();
+// Unicode: UTF-8 and UTF-16 playlists, a playlist at a path beyond the code page, Shift-JIS
+void UnicodeScenario();
+void ShiftJisScenario();
 // Hostile input
 void OddPlaylistsScenario();
 void BytesAndPathsScenario();
