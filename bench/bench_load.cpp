@@ -1,17 +1,21 @@
-// Opening and copying through the real main window, beside the floor no build can go under,
-// measured in the same process: bare list-view insertion with redraw suspended plus one
-// GetFileAttributesExA per entry for the load, and a bare SetClipboardData of a block of the
-// same size for the copy. Run by bench/run under wine64; the files named by the playlists are
-// made by that script (C:\bench\files\dNNNN\NNNNNNN.ext).
+// Opening, selecting, copying and emptying through the real main window, beside the floors no
+// build can go under, measured in the same process: for the load, a bare normal list filled
+// with redraw suspended plus one GetFileAttributesExA per entry (what a list holding its own
+// rows must pay), and the bare existence tests alone on as many threads as the program uses;
+// for the copy, a bare SetClipboardData of a block of the same size. Run by bench/run under
+// wine64; the files named by the playlists are made by that script
+// (C:\bench\files\dNNNN\NNNNNNN.ext).
 #include <windows.h>
 #include <commctrl.h>
 #include <psapi.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/About.h"
@@ -45,14 +49,19 @@ std::vector<Entry> MakeEntries(std::size_t n) {
     return entries;
 }
 
-std::string WritePlaylist(const std::vector<Entry>& entries) {
-    const std::string path = "C:\\bench\\list-" + std::to_string(entries.size()) + ".m3u";
+std::string WritePlaylist(const std::vector<Entry>& entries, const std::string& name) {
+    const std::string path = "C:\\bench\\" + name + ".m3u";
     std::ofstream out(path, std::ios::binary);
     out << "#EXTM3U\r\n";
     for (std::size_t i = 0; i < entries.size(); ++i)
         out << "#EXTINF:" << 180 + i % 240 << ',' << entries[i].name << "\r\n"
             << entries[i].location << "\r\n";
     return path;
+}
+
+// The benchmark's own paths are ASCII.
+std::wstring Wide(const std::string& ascii) {
+    return std::wstring(ascii.begin(), ascii.end());
 }
 
 void Pump() {
@@ -143,6 +152,64 @@ double PeakMB() {
     return static_cast<double>(pmc.PeakPagefileUsage) / 1e6;
 }
 
+double WorkingSetMB() {
+    PROCESS_MEMORY_COUNTERS pmc{};
+    GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc);
+    return static_cast<double>(pmc.WorkingSetSize) / 1e6;
+}
+
+double FileMB(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data);
+    return static_cast<double>((static_cast<unsigned long long>(data.nFileSizeHigh) << 32) |
+                               data.nFileSizeLow) /
+           1e6;
+}
+
+// The existence tests alone: one GetFileAttributesExA per entry, on `workers` threads taking
+// the entries in batches, as the program's own runner does.
+void ProbeFloor(const std::vector<Entry>& entries, unsigned workers) {
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> found{0};
+    auto work = [&] {
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        std::size_t mine = 0;
+        for (;;) {
+            const std::size_t from = next.fetch_add(32);
+            if (from >= entries.size()) break;
+            const std::size_t to = std::min(entries.size(), from + 32);
+            for (std::size_t i = from; i < to; ++i)
+                mine += GetFileAttributesExA(entries[i].location.c_str(), GetFileExInfoStandard,
+                                             &data) != 0;
+        }
+        found += mine;
+    };
+    std::vector<std::thread> threads;
+    for (unsigned i = 1; i < workers; ++i)
+        threads.emplace_back(work);
+    work();
+    for (std::thread& t : threads)
+        t.join();
+}
+
+// The same tests one after another, as a list holding its own rows tested them.
+std::size_t SequentialProbes(const std::vector<Entry>& entries) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    std::size_t found = 0;
+    for (const Entry& e : entries)
+        found += GetFileAttributesExA(e.location.c_str(), GetFileExInfoStandard, &data) != 0;
+    return found;
+}
+
+Figures Sorted(std::vector<double> t) {
+    std::sort(t.begin(), t.end());
+    return Figures{t[t.size() / 2], t.front(), t.back()};
+}
+
+void Ratio(const char* what, double value, const char* target) {
+    std::printf("  %-44s %6.2f   target %s\n", what, value, target);
+}
+
 void Line(const char* what, const Figures& f, std::size_t n) {
     std::printf("  %-30s median %9.1f ms  (min %9.1f, max %9.1f)  %6.2f us/entry\n", what,
                 f.median * 1e3, f.min * 1e3, f.max * 1e3, f.median * 1e6 / static_cast<double>(n));
@@ -221,6 +288,70 @@ void SelectFirst(TMainForm& form, int n) {
     SendMessageA(list, WM_SETREDRAW, TRUE, 0);
 }
 
+// Control+A as the list gets it: Control goes down, then A, then both come up.
+void ControlA(TMainForm& form) {
+    WORD key = VK_CONTROL;
+    form.ListView1KeyDown(&form.ListView1, key);
+    key = 'A';
+    form.ListView1KeyDown(&form.ListView1, key);
+    key = VK_CONTROL;
+    form.ListView1KeyUp(&form.ListView1, key);
+    UpdateWindow(form.ListView1.Handle());
+}
+
+// A click on row 0, then Shift+click on row `last`, through the list's own window procedure
+// (its subclass included), as the mouse gives them.
+void ShiftClickRange(TMainForm& form, int last, Figures* timed) {
+    HWND list = form.ListView1.Handle();
+    auto clickRow = [&](int row, WPARAM keys) {
+        SendMessageA(list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
+        RECT r{};
+        r.left = LVIR_LABEL;
+        SendMessageA(list, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r));
+        const LPARAM at = MAKELPARAM(r.left + 4, (r.top + r.bottom) / 2);
+        SendMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON | keys, at);
+        SendMessageA(list, WM_LBUTTONUP, keys, at);
+        UpdateWindow(list);
+    };
+    clickRow(0, 0);
+    Pump();
+    SendMessageA(list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(last), FALSE);
+    UpdateWindow(list);
+    *timed = Time(1, [&] { clickRow(last, MK_SHIFT); });
+    Pump();
+}
+
+// Copies the selected rows with ToolButton3Click beside a bare SetClipboardData of a block of
+// the same size; `entries` are the selected rows' entries.
+void CompareCopy(const char* what, const std::vector<Entry>& entries, std::size_t firstN) {
+    std::size_t staged = 0;
+    for (std::size_t i = 0; i < firstN; ++i)
+        staged += entries[i].location.size() + 1;
+    const std::size_t blockSize = 2 * staged + 25;
+    const Figures copy = Time(7, [&] { MainForm->ToolButton3Click(MainForm); });
+    const Figures bare = Time(7, [&] { BareClipboard(blockSize, MainForm->Handle()); });
+    // Where the copy's own time goes: staging the selected locations from the store, and
+    // building the block from them.
+    std::vector<char16_t> stagedBytes;
+    const Figures stage = Time(5, [&] {
+        std::size_t at = 0;
+        MainForm->ListView1.Selection().ForEachRange([&](int from, int to) {
+            for (int i = from; i <= to; ++i)
+                at = MainForm->Rows().CopyText(static_cast<std::size_t>(i), stagedBytes, at) + 1;
+        });
+        stagedBytes.resize(at);
+    });
+    const Figures build = Time(5, [&] {
+        GlobalFree(sonvista::win::BuildDropBlock(std::span<const char16_t>(stagedBytes)));
+    });
+    std::printf("%s: %zu rows, block %zu bytes\n", what, firstN, blockSize);
+    Line("copy (ToolButton3Click)", copy, firstN);
+    Line("floor (SetClipboardData)", bare, firstN);
+    Line("  staging the locations", stage, firstN);
+    Line("  building the block", build, firstN);
+    Ratio("ratio copy/floor", copy.median / bare.median, "<= 1.20 (was <= 1.50)");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -242,110 +373,135 @@ int main(int argc, char** argv) {
     Application.CreateForm(Form2);
     MainForm->Show();
     Pump();
+    const unsigned workers = MainForm->Probes.Workers();
 
-    std::printf("Opening playlists through the real main window (every file present, 5 types)\n");
+    std::printf(
+        "Opening playlists through the real main window (every file present, 5 types; "
+        "%u existence-test threads)\n",
+        workers);
     double time100k = 0, time1m = 0, floor100k = 0, floor1m = 0;
+    std::vector<Entry> largest;
     for (const std::size_t n : sizes) {
         const std::vector<Entry> entries = MakeEntries(n);
-        const std::string path = WritePlaylist(entries);
-        // Under Wine, emptying a list costs time that grows with the square of its rows (its
-        // list view searches an id array linearly for every row it removes): minutes at 1M. So
-        // 1M gets one run, and its lists are left full until the process ends.
+        const std::string path = WritePlaylist(entries, "list-" + std::to_string(n));
+        // A normal list empties itself under Wine in time that grows with the square of its
+        // rows (minutes at 1M), so the floor's 1M list gets one run and is left full until the
+        // process ends.
         const int runs = runsWanted > 0 ? runsWanted : n >= 1'000'000 ? 1 : 5;
-        std::vector<double> real, bare, empty;
+        std::vector<double> real, bare, probes, empty, growth;
         auto* floor = new Floor;  // left to the end of the process, see above
         for (int r = 0; r < runs; ++r) {
-            const int previous = MainForm->ListView1.Count();
-            const double emptying = Time(1, [&] { MainForm->ClearList(); }).median;
-            if (previous > 0) empty.push_back(emptying / previous * 1e6);
+            empty.push_back(Time(1, [&] { MainForm->ClearList(); }).median);
             Pump();
-            const std::wstring widePath(path.begin(), path.end());  // ASCII
+            const double before = WorkingSetMB();
+            const std::wstring widePath = Wide(path);
             real.push_back(Time(1, [&] { MainForm->LoadPlaylistFile(widePath); }).median);
+            growth.push_back(WorkingSetMB() - before);
             if (MainForm->ListView1.Count() != static_cast<int>(n))
                 std::printf("  !! %d rows listed, expected %zu\n", MainForm->ListView1.Count(), n);
             Pump();
+            probes.push_back(Time(1, [&] { ProbeFloor(entries, workers); }).median);
             floor->Clear();
             Pump();
             bare.push_back(Time(1, [&] { floor->Load(entries); }).median);
             Pump();
         }
         floor->Hide();
-        auto figures = [](std::vector<double> t) {
-            std::sort(t.begin(), t.end());
-            return Figures{t[t.size() / 2], t.front(), t.back()};
-        };
-        const Figures f = figures(real), b = figures(bare);
-        std::printf("%zu entries (%d runs)\n", n, runs);
+        const Figures f = Sorted(real), b = Sorted(bare), p = Sorted(probes);
+        const double fileMB = FileMB(path);
+        std::printf("%zu entries (%d runs), playlist %.1f MB\n", n, runs, fileMB);
         Line("open (ToolButton1Click path)", f, n);
-        Line("floor (insert + attributes)", b, n);
-        std::printf("  ratio open/floor %.2f   target <= 1.20\n", f.median / b.median);
-        if (!empty.empty())
-            std::printf("  emptying the list before a run: %.2f us per row removed (median)\n",
-                        figures(empty).median);
+        Line("list-view floor (insert + attr.)", b, n);
+        Line("probe floor (parallel attr.)", p, n);
+        Ratio("ratio open/list-view floor", f.median / b.median, "<= 0.60 (was <= 1.20)");
+        Ratio("ratio open/probe floor", f.median / p.median, "<= 1.15");
+        Line("emptying the list before a run", Sorted(empty), n);
+        const double grown = Sorted(growth).median;
+        std::printf(
+            "  working set grown by the open: %.1f MB = %.2f x the playlist   target "
+            "<= 1.25\n",
+            grown, grown / fileMB);
         std::printf("  peak private memory so far: %.0f MB\n", PeakMB());
         if (n == 100'000) {
             time100k = f.median;
             floor100k = b.median;
+            // Every row of a 100k list, selected by Control+A.
+            ControlA(*MainForm);
+            CompareCopy("Copying all rows of the 100k list", entries, n);
         }
         if (n == 1'000'000) {
             time1m = f.median;
             floor1m = b.median;
         }
+        largest = entries;
     }
-    // Wine's list view itself costs more per row at a million rows; the floor shows how much.
     if (time100k > 0 && time1m > 0)
-        std::printf("1M / 100k open time: %.2f   target <= 12   (the floor's own: %.2f)\n",
-                    time1m / time100k, floor1m / floor100k);
+        std::printf(
+            "1M / 100k open time: %.2f   target <= 10.5   (the list-view floor's own: "
+            "%.2f)\n",
+            time1m / time100k, floor1m / floor100k);
 
     for (const std::size_t n : sizes) {
         if (n == 100'000) EncodingFigures(n, runsWanted > 0 ? runsWanted : 5);
     }
 
-    // Copying: the largest playlist loaded above is still in the list.
-    std::printf("\nCopying selected rows (gather + block + clipboard)\n");
+    // Selecting and copying in the largest list, which is still loaded.
     const int rows = MainForm->ListView1.Count();
-    for (const int n : {1'000, 100'000}) {
-        if (n > rows) continue;
-        SelectFirst(*MainForm, n);
-        const std::vector<Entry> entries = MakeEntries(static_cast<std::size_t>(n));
-        // What the copy stages: each location in UTF-16 and a zero unit.
-        std::vector<char16_t> staged;
-        for (const Entry& e : entries) {
-            staged.insert(staged.end(), e.location.begin(), e.location.end());  // ASCII
-            staged.push_back(0);
-        }
-        const std::size_t blockSize = 2 * staged.size() + 25;
-        const Figures copy = Time(7, [&] { MainForm->ToolButton3Click(MainForm); });
-        const Figures bareCopy = Time(7, [&] { BareClipboard(blockSize, MainForm->Handle()); });
-        std::printf("%d rows, block %zu bytes\n", n, blockSize);
-        Line("copy (ToolButton3Click)", copy, static_cast<std::size_t>(n));
-        Line("floor (SetClipboardData)", bareCopy, static_cast<std::size_t>(n));
-        std::printf("  ratio copy/floor %.2f   target <= 1.50\n", copy.median / bareCopy.median);
-        // Where the copy's time goes. Any copy must ask the list for each selected row and its
-        // location, one message each: that and the bare clipboard are the copy's own floor.
-        std::vector<char16_t> buffer;
-        const Figures walk = Time(5, [&] {
-            int item = -1;
-            for (int left = n; left > 0; --left)
-                item = MainForm->ListView1.NextSelected(item);
-        });
-        const Figures read = Time(5, [&] {
-            std::size_t at = 0;
-            for (int i = 0; i < n; ++i)
-                at = MainForm->Rows().CopyText(static_cast<std::size_t>(i), buffer, at) + 1;
-        });
-        const Figures build = Time(5, [&] {
-            GlobalFree(sonvista::win::BuildDropBlock(std::span<const char16_t>(staged)));
-        });
-        Line("  find the selected rows", walk, static_cast<std::size_t>(n));
-        Line("  read their locations", read, static_cast<std::size_t>(n));
-        Line("  build the block", build, static_cast<std::size_t>(n));
-        const bool all = n == rows;  // a list selected whole needs no search
-        const double listFloor = bareCopy.median + read.median + (all ? 0 : walk.median);
-        std::printf("  ratio copy/(clipboard + the list's own answers) %.2f\n",
-                    copy.median / listFloor);
+    std::printf("\nSelecting and copying in the list of %d rows\n", rows);
+    const Figures all = Time(1, [&] { ControlA(*MainForm); });
+    Line("Control+A (target <= 1000 ms)", all, static_cast<std::size_t>(rows));
+    if (MainForm->ListView1.SelectedCount() != rows)
+        std::printf("  !! %d rows selected\n", MainForm->ListView1.SelectedCount());
+    if (rows > 100'000) {
+        Figures shift;
+        ShiftClickRange(*MainForm, 99'999, &shift);
+        Line("Shift+click over 100k rows (<= 300)", shift, 100'000);
+        if (MainForm->ListView1.SelectedCount() != 100'000)
+            std::printf("  !! %d rows selected\n", MainForm->ListView1.SelectedCount());
     }
+    for (const int n : {1'000, 100'000}) {
+        if (n >= rows) continue;
+        SelectFirst(*MainForm, n);
+        char what[64];
+        std::snprintf(what, sizeof what, "Copying the first %d rows of %d", n, rows);
+        CompareCopy(what, largest, static_cast<std::size_t>(n));
+    }
+
+    // Another playlist after the largest: the list and the store are emptied first.
+    std::vector<Entry> few = MakeEntries(10);
+    const std::string small = WritePlaylist(few, "list-small");
+    const Figures reopen = Time(1, [&] {
+        MainForm->ClearList();
+        MainForm->LoadPlaylistFile(Wide(small));
+    });
+    Line("opening 10 entries after them (<= 200)", reopen, static_cast<std::size_t>(rows));
+
+    // 10k entries in a folder that does not exist, under a parent of 1000 folders: Wine looks
+    // through the parent at every failed lookup.
+    std::vector<Entry> missing(10'000);
+    for (std::size_t i = 0; i < missing.size(); ++i) {
+        missing[i].name = "Missing " + std::to_string(i);
+        missing[i].location = "C:\\bench\\files\\nope\\" + std::to_string(i) + ".mp3";
+    }
+    const std::string nope = WritePlaylist(missing, "list-missing-folder");
+    std::vector<double> missingOpen;
+    for (int r = 0; r < 5; ++r) {
+        MainForm->ClearList();
+        missingOpen.push_back(Time(1, [&] { MainForm->LoadPlaylistFile(Wide(nope)); }).median);
+    }
+    std::printf("\n10k entries under one missing folder\n");
+    Line("open (target <= 100 ms)", Sorted(missingOpen), missing.size());
+    Line("one test per entry, one thread", Time(1, [&] { SequentialProbes(missing); }),
+         missing.size());
+
+    // Closing: the window and its list are destroyed with the largest playlist loaded.
+    MainForm->ClearList();
+    MainForm->LoadPlaylistFile(
+        Wide(WritePlaylist(largest, "list-" + std::to_string(largest.size()))));
+    const Figures close = Time(1, [&] { MainForm->DestroyHandle(); });
+    Line("closing the window after them (<= 200)", close, largest.size());
+
     std::printf("\npeak private memory of the run: %.0f MB\n", PeakMB());
-    // No window teardown: it would empty every list the slow way described above.
+    // No further teardown: the floor's normal lists would empty themselves the slow way.
     ExitProcess(0);
 }

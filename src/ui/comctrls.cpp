@@ -1,7 +1,6 @@
 #include "ui/comctrls.h"
 
 #include <climits>
-#include <iterator>
 
 #include "ui/application.h"
 
@@ -95,43 +94,6 @@ void TStatusBar::Create(TForm& parent, const TBounds& bounds, int id) {
                   WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP | CCS_NORESIZE | CCS_NOPARENTALIGN, 0,
                   bounds, id, false);
     UseClassicLook(Handle());
-}
-
-// --- TListSelection ---
-
-void TListSelection::Set(int from, int to, bool selected) {
-    if (from > to) return;
-    // Cut every range that touches from..to (or lies next to it, when selecting) to the parts
-    // outside it; a new range then covers from..to and the neighbours it joins.
-    const int low = selected && from > INT_MIN ? from - 1 : from;
-    const int high = selected && to < INT_MAX ? to + 1 : to;
-    auto it = ranges_.upper_bound(low);
-    if (it != ranges_.begin() && std::prev(it)->second >= low) --it;
-    int joinedFrom = from, joinedTo = to;
-    while (it != ranges_.end() && it->first <= high) {
-        const auto [first, last] = *it;
-        it = ranges_.erase(it);
-        if (selected) {
-            joinedFrom = std::min(joinedFrom, first);
-            joinedTo = std::max(joinedTo, last);
-        } else {
-            if (first < from) ranges_.emplace(first, from - 1);
-            if (last > to) ranges_.emplace(to + 1, last);
-        }
-    }
-    if (selected) ranges_.emplace(joinedFrom, joinedTo);
-}
-
-void TListSelection::SetAll(int count, bool selected) {
-    ranges_.clear();
-    if (selected && count > 0) ranges_.emplace(0, count - 1);
-}
-
-std::size_t TListSelection::Count() const noexcept {
-    std::size_t n = 0;
-    for (const auto& [from, to] : ranges_)
-        n += static_cast<std::size_t>(to - from) + 1;
-    return n;
 }
 
 // --- TListView ---
@@ -232,7 +194,8 @@ void TListView::EndUpdate() {
 
 namespace {
 
-// Keys that move the focus and, with Shift, select the range they move over.
+// Keys that move the focus: with Shift they select the range they move over, without it they
+// unselect every other row.
 bool MovesFocus(WPARAM key) {
     switch (key) {
         case VK_UP:
@@ -249,7 +212,27 @@ bool MovesFocus(WPARAM key) {
     }
 }
 
+// Below this many selected rows, unselecting them costs nothing worth a repaint of the list.
+constexpr int kFewRows = 64;
+
 }  // namespace
+
+bool TListView::SelectsInBulk(UINT msg, WPARAM wParam) const {
+    bool shift = false;
+    switch (msg) {
+        case WM_KEYDOWN:
+            if (!MovesFocus(wParam)) return false;
+            shift = GetKeyState(VK_SHIFT) < 0;
+            break;
+        case WM_LBUTTONDOWN:
+        case WM_RBUTTONDOWN:
+            shift = (wParam & MK_SHIFT) != 0;
+            break;
+        default:
+            return false;
+    }
+    return shift || SelectedCount() > kFewRows;
+}
 
 LRESULT TListView::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
@@ -265,20 +248,14 @@ LRESULT TListView::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
                 if (key == 0) return 0;
                 wParam = key;
             }
-            if (msg == WM_KEYDOWN && MovesFocus(wParam) && GetKeyState(VK_SHIFT) < 0) {
-                TListViewUpdate update(*this);
-                return TWinControl::WndProc(msg, wParam, lParam);
-            }
             break;
         }
-        case WM_LBUTTONDOWN:
-            if (wParam & MK_SHIFT) {
-                TListViewUpdate update(*this);
-                return TWinControl::WndProc(msg, wParam, lParam);
-            }
-            break;
         default:
             break;
+    }
+    if (SelectsInBulk(msg, wParam)) {
+        TListViewUpdate update(*this);
+        return TWinControl::WndProc(msg, wParam, lParam);
     }
     return TWinControl::WndProc(msg, wParam, lParam);
 }

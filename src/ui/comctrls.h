@@ -6,10 +6,10 @@
 
 #include <cstddef>
 #include <functional>
-#include <map>
 #include <span>
 #include <vector>
 
+#include "core/selection.h"
 #include "ui/controls.h"
 
 namespace sonvista::ui {
@@ -62,28 +62,6 @@ struct TListColumnDef {
     int Width;
 };
 
-// The rows a list has selected, as ranges, kept from the list's notifications: what an
-// owner-data list reports, row by row, for all rows at once and for ranges.
-class TListSelection {
-  public:
-    // Rows from..to (inclusive) became selected or unselected.
-    void Set(int from, int to, bool selected);
-    // Every row of a list of `count` rows became selected or unselected.
-    void SetAll(int count, bool selected);
-    void Clear() noexcept { ranges_.clear(); }
-    // How many rows are selected.
-    std::size_t Count() const noexcept;
-    // Calls fn(from, to) for each run of selected rows, top to bottom.
-    template <class Fn>
-    void ForEachRange(Fn&& fn) const {
-        for (const auto& [from, to] : ranges_)
-            fn(from, to);
-    }
-
-  private:
-    std::map<int, int> ranges_;  // first row -> last row, disjoint and apart
-};
-
 // A report list whose rows live with its owner (LVS_OWNERDATA): the list keeps the count and
 // which rows are selected, and asks its parent for what it shows.
 class TListView : public TWinControl {
@@ -112,7 +90,7 @@ class TListView : public TWinControl {
     // selection (Selection is then up to date).
     bool NoteSelection(const NMHDR& header);
     // The selected rows as the list's notifications told them.
-    const TListSelection& Selection() const noexcept { return selection_; }
+    const SelectedRows& Selection() const noexcept { return selection_; }
 
     // Drawing stops until the matching EndUpdate; then the list is redrawn once.
     void BeginUpdate();
@@ -124,12 +102,16 @@ class TListView : public TWinControl {
     std::function<void(WORD& key)> OnKeyUp;
 
   protected:
-    // Shift+click and Shift with a moving key select ranges, which the list repaints row by
-    // row; they run with drawing stopped.
     LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
   private:
-    TListSelection selection_;
+    // Whether this click or key may select or unselect many rows at once: Shift+click and
+    // Shift with a key that moves the focus select a range, and a plain click or move
+    // unselects every other row. The list repaints such changes row by row, even rows out of
+    // sight, so they run with drawing stopped.
+    bool SelectsInBulk(UINT msg, WPARAM wParam) const;
+
+    SelectedRows selection_;
 };
 
 // Drawing of a list stopped for the lifetime of the object.

@@ -227,6 +227,56 @@ void OpenWhileSelectedScenario() {
     t.Close();
 }
 
+void RangesScenario() {
+    BeginScenario("ranges");
+    Target t;
+    if (!StartWithCopyList(t)) return;
+    auto focused = [&] {
+        DWORD_PTR row = static_cast<DWORD_PTR>(-1);
+        SendMessageTimeoutA(t.list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED,
+                            SMTO_NORMAL, 5000, &row);
+        return static_cast<int>(static_cast<LRESULT>(row));
+    };
+    auto copies = [&](const std::string& what, std::initializer_list<int> rows) {
+        ClipboardClear();
+        Chord({VK_CONTROL, 'C'});
+        CheckDrop(what, Locations(rows));
+    };
+
+    Click(t.RowPoint(1));
+    Click(t.RowPoint(3), false, true);
+    Check(t.SelectedCount() == 3 && t.ButtonEnabled(kCopyButton) && focused() == 3,
+          "Shift+click selects rows 1 to 3, enables Copy and focuses row 3",
+          Format("%d selected, focus %d", t.SelectedCount(), focused()));
+    copies("Control+C after Shift+click", {1, 2, 3});
+
+    Click(t.RowPoint(2), true);
+    Check(t.SelectedCount() == 2, "Control+click inside the range unselects that row",
+          Format("%d selected", t.SelectedCount()));
+    copies("Control+C after the toggle", {1, 3});
+    Click(t.RowPoint(2), true);
+    copies("Control+C after toggling it back", {1, 2, 3});
+
+    Click(t.RowPoint(0));
+    Chord({VK_SHIFT, VK_END});
+    Check(WaitUntil([&] { return t.SelectedCount() == 5; }, 2000) && focused() == 4,
+          "Shift+End selects from row 0 to the last row and focuses it",
+          Format("%d selected, focus %d", t.SelectedCount(), focused()));
+    copies("Control+C after Shift+End", {0, 1, 2, 3, 4});
+    Chord({VK_SHIFT, VK_UP});
+    Check(WaitUntil([&] { return t.SelectedCount() == 4; }, 2000) && focused() == 3,
+          "Shift+Up then ends the range one row higher",
+          Format("%d selected, focus %d", t.SelectedCount(), focused()));
+    copies("Control+C after Shift+Up", {0, 1, 2, 3});
+
+    // Clicking a row alone again leaves that row only.
+    Click(t.RowPoint(4));
+    Check(t.SelectedCount() == 1 && t.ButtonEnabled(kCopyButton), "a plain click selects one row",
+          Format("%d selected", t.SelectedCount()));
+    copies("Control+C after a plain click", {4});
+    t.Close();
+}
+
 void CyrillicScenario() {
     BeginScenario("cyrillic");
     if (!Check(GetACP() == 1251, "the ANSI code page is 1251", Format("%u", GetACP()))) return;

@@ -180,7 +180,7 @@ void MoveAndSettle(POINT p) {
 }
 }  // namespace
 
-void Click(POINT p, bool withCtrl) {
+void Click(POINT p, bool withCtrl, bool withShift) {
     // Two clicks on one spot within the double-click time would make a double click.
     const ULONGLONG since = GetTickCount64() - g_lastClickTime;
     const ULONGLONG gap = GetDoubleClickTime() + 100;
@@ -193,10 +193,12 @@ void Click(POINT p, bool withCtrl) {
     // state from X again while the pointer moves, and an injected Control was lost in the
     // middle of about one run in two.
     if (withCtrl) Shell("xdotool keydown ctrl");
+    if (withShift) Shell("xdotool keydown shift");
     MouseButton(MOUSEEVENTF_LEFTDOWN);
     Settle(30);
     MouseButton(MOUSEEVENTF_LEFTUP);
     Settle(30);
+    if (withShift) Shell("xdotool keyup shift");
     if (withCtrl) Shell("xdotool keyup ctrl");
     Settle(60);
     g_lastClick = p;

@@ -38,7 +38,8 @@ void Chord(std::initializer_list<WORD> keys);
 void Tap(WORD vk);
 void TypeText(const std::wstring& text);
 void MouseMove(int x, int y);
-void Click(POINT p, bool withCtrl = false);
+// Control and Shift are held in the X server while the button goes down and up.
+void Click(POINT p, bool withCtrl = false, bool withShift = false);
 void Drag(POINT from, POINT to);
 POINT Center(const RECT& r);
 

@@ -28,6 +28,7 @@ const Scenario kScenarios[] = {
     {"large-copy", e2e::LargeCopyScenario},
     {"busy-clipboard", e2e::BusyClipboardScenario},
     {"open-while-selected", e2e::OpenWhileSelectedScenario},
+    {"ranges", e2e::RangesScenario},
     {"cyrillic", e2e::CyrillicScenario},
     {"unicode", e2e::UnicodeScenario},
     {"shift-jis", e2e::ShiftJisScenario},
@@ -41,6 +42,7 @@ const Scenario kScenarios[] = {
     {"million-entries", e2e::MillionEntriesScenario},
     {"huge-line-100mb", e2e::HugeLine100Scenario},
     {"folder-typed", e2e::FolderTypedScenario},
+    {"missing-folder", e2e::MissingFolderScenario},
     {"leaks", e2e::LeaksScenario},
 };
 

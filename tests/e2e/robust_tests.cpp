@@ -774,9 +774,9 @@ void CheckCopiesWhileClipboardHeld(Target& t, const std::string& what, SIZE_T bl
 }
 
 // `rows` entries, one location line each: all of them listed in file order and all copied at
-// once, within memory that grows with the rows, not faster. `terminate` ends the program by
-// TerminateProcess instead of closing it.
-void ManyEntries(int rows, DWORD loadLimitMs, bool terminate) {
+// once, within memory that grows with the rows, not faster. Then another playlist is opened and
+// the program closed, each in a few seconds whatever the rows were.
+void ManyEntries(int rows, DWORD loadLimitMs) {
     std::string playlist;
     std::vector<std::wstring> paths;
     auto location = [](int i) { return Format("C:\\test\\robust\\many\\track%07d.mp3", i); };
@@ -803,10 +803,12 @@ void ManyEntries(int rows, DWORD loadLimitMs, bool terminate) {
         TerminateProcess(t.process, 99);
         return;
     }
-    // A row of a 36-byte location costs the list its UTF-16 copy and its bookkeeping, about
-    // 600 bytes under Wine 8: 1 KiB a row, and 32 MB for the open dialog's own modules.
-    const SIZE_T listed = static_cast<SIZE_T>(rows) * 1024 + 32 * 1024 * 1024;
-    CheckPeakMemory(t, Format("%d rows", rows), start, listed, "1 KiB a row and 32 MB");
+    // The program keeps each row's texts as read and a record of 32 bytes at most, and the list
+    // keeps nothing per row; while the records grow they may be there twice. Plus 32 MB for the
+    // open dialog's own modules.
+    const SIZE_T listed = playlist.size() + static_cast<SIZE_T>(rows) * 64 + 32 * 1024 * 1024;
+    CheckPeakMemory(t, Format("%d rows", rows), start, listed,
+                    "the texts, 64 bytes a row and 32 MB");
     CellReader cells(t, 256);
     for (int i : {0, rows / 2, rows - 1}) {
         const Row got = cells.Get(i);
@@ -821,9 +823,21 @@ void ManyEntries(int rows, DWORD loadLimitMs, bool terminate) {
     // A copy stages T bytes, builds a block of 2T + 25 and hands it to the clipboard, which
     // may take a copy of its own: at most 6T more than the rows.
     CheckPeakMemory(t, Format("%d rows copied", rows), start, listed + 6 * staged,
-                    "1 KiB a row, 32 MB and six times the staged bytes");
+                    "the rows, and six times the staged bytes");
     Check(t.Alive() && t.Responsive(), "the program is still running");
-    if (terminate) TerminateProcess(t.process, 0);
+
+    // Emptying the list costs nothing that grows with its rows: another playlist opens, and
+    // the program closes, as fast as after a short one.
+    const std::string other = kDir + "\\one.m3u";
+    WriteBytes(other, "#EXTINF:1,One\r\nC:\\test\\a.mp3\r\n");
+    const bool reopened = OpenAndWait(t, other, 10000, &elapsed);
+    std::printf("     another playlist opened in %llu ms\n", elapsed);
+    Check(reopened && t.RowCount() == 1 && !t.ButtonEnabled(kCopyButton),
+          Format("after %d rows another playlist opens within 10 s, with Copy disabled", rows),
+          Format("%llu ms, %d rows", elapsed, t.RowCount()));
+    const ULONGLONG closing = GetTickCount64();
+    Check(t.Close(), Format("after %d rows the program closes within 5 s", rows),
+          Format("%llu ms", GetTickCount64() - closing));
 }
 
 // Lines longer than anything real, each `size` bytes with no CR anywhere, each in a program
@@ -886,15 +900,12 @@ void HugeLines(size_t size) {
 
 void HugeSelectionScenario() {
     BeginScenario("huge-selection");
-    ManyEntries(20000, 15000, false);
+    ManyEntries(20000, 15000);
 }
 
 void MillionEntriesScenario() {
     BeginScenario("million-entries");
-    // Wine 8's list view takes time for every row it removes that grows with the rows left
-    // (about 3 us a row at 10,000 rows, 25 us at 100,000): closing the program with a million
-    // rows would take minutes. So after the checks the program is ended by TerminateProcess.
-    ManyEntries(1000000, 600000, true);
+    ManyEntries(1000000, 600000);
 }
 
 void HugeLineScenario() {
@@ -905,6 +916,38 @@ void HugeLineScenario() {
 void HugeLine100Scenario() {
     BeginScenario("huge-line-100mb");
     HugeLines(100u * 1024 * 1024);
+}
+
+void MissingFolderScenario() {
+    BeginScenario("missing-folder");
+    // Thousands of entries in a folder that does not exist; what follows them is tested as
+    // before, a file reached through ".." out of that folder included.
+    std::string playlist;
+    std::vector<Row> want;
+    for (int i = 0; i < 3000; ++i) {
+        const std::string l = Format("C:\\test\\robust\\nope\\deep\\%04d.mp3", i);
+        playlist += l + "\r\n";
+        want.push_back({"", l, 0});
+    }
+    for (const char* l : {"C:\\test\\a.mp3", "C:\\test\\robust\\nope\\..\\..\\b.mp3",
+                          "C:\\test\\robust\\nope\\deep\\", "Q:\\nope\\a.mp3",
+                          "C:\\test\\robust\\nope\\deep\\0001.mp3"}) {
+        playlist += std::string(l) + "\r\n";
+        want.push_back({"", l, 0});
+    }
+    want[3000].image = want[3001].image = 1;
+    MakeDirectory(kDir);
+    const std::string path = kDir + "\\nope.m3u";
+    if (!Check(WriteBytes(path, playlist), "the playlist is written")) return;
+
+    Target t;
+    if (!t.Start()) return;
+    ULONGLONG elapsed = 0;
+    const bool opened = OpenAndWait(t, path, 10000, &elapsed);
+    std::printf("     %zu entries listed in %llu ms\n", want.size(), elapsed);
+    Check(opened, "the playlist opens within 10 s");
+    CheckRows(t, "entries under a missing folder", want);
+    t.Close();
 }
 
 void FolderTypedScenario() {

@@ -43,6 +43,7 @@ void CtrlReleasedOutsideScenario();
 void LargeCopyScenario();
 void BusyClipboardScenario();
 void OpenWhileSelectedScenario();
+void RangesScenario();
 void CyrillicScenario();
 // Unicode: UTF-8 and UTF-16 playlists, a playlist at a path beyond the code page, Shift-JIS
 void UnicodeScenario();
@@ -58,6 +59,7 @@ void HugeLineScenario();
 void MillionEntriesScenario();
 void HugeLine100Scenario();
 void FolderTypedScenario();
+void MissingFolderScenario();
 // Resource use
 void LeaksScenario();
 
