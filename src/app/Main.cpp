@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cwchar>
 #include <span>
 #include <string>
@@ -9,6 +11,7 @@
 
 #include "app/About.h"
 #include "app/Author.h"
+#include "core/dropfiles.h"
 #include "res/resource.h"
 #include "ui/application.h"
 
@@ -312,10 +315,23 @@ void TMainForm::ListView1KeyUp(sonvista::ui::TObject* /*Sender*/, WORD& Key) {
 void TMainForm::ToolButton3Click(sonvista::ui::TObject* /*Sender*/) {
     // The selected rows' locations in list order, in UTF-16, each followed by a zero unit. The
     // rows come from the selection the list reported; should that ever disagree with the
-    // list's own count, the list is asked row by row.
+    // list's own count, the list is asked row by row. A location relative to a current directory
+    // goes in as the full path of the file the row stands for, resolved as the existence test
+    // resolved it: the program that takes the list has current directories of its own.
     std::size_t T = 0;
+    std::u16string full;
     auto stage = [&](int item) {
+        const std::size_t start = T;
         T = PlaylistRows.CopyText(static_cast<std::size_t>(item), DropBuffer, T);
+        DropBuffer[T] = 0;
+        if (sonvista::NeedsFullPath(std::u16string_view(DropBuffer.data() + start, T - start)) &&
+            sonvista::win::FullPathName(DropBuffer.data() + start, full)) {
+            if (DropBuffer.size() < start + full.size() + 1)
+                DropBuffer.resize(std::max(DropBuffer.size() * 2, start + full.size() + 1));
+            std::copy(full.begin(), full.end(),
+                      DropBuffer.begin() + static_cast<std::ptrdiff_t>(start));
+            T = start + full.size();
+        }
         DropBuffer[T++] = 0;
     };
     const int selected = ListView1.SelectedCount();
@@ -349,15 +365,24 @@ void TMainForm::ToolButton3Click(sonvista::ui::TObject* /*Sender*/) {
 
     if (OpenClipboard(Handle())) {
         EmptyClipboard();
-        if (SetClipboardData(CF_HDROP, DropHandle)) UnplacedDrop.release();  // the system's now
+        DropPlaced = SetClipboardData(CF_HDROP, DropHandle) != nullptr;
+        if (DropPlaced) UnplacedDrop.release();  // the system's now
         CloseClipboard();
+        // The clipboard holds our file list until this number changes.
+        DropSequence = GetClipboardSequenceNumber();
     }
 }
 
 void TMainForm::FormDestroy(sonvista::ui::TObject* /*Sender*/) {
     TypeIcon.reset();
-    // Whoever put the data there, the clipboard is left empty.
-    if (OpenClipboard(Handle())) {
+    // Our own file list is taken away with the window; whatever another program put on the
+    // clipboard, over it or beside it, stays. The owner is still this window, or none: some
+    // systems let go of a window's ownership just before its WM_DESTROY, which changes nothing
+    // on the clipboard. Any change by anyone changes the sequence number.
+    const HWND owner = GetClipboardOwner();
+    const bool ours = DropPlaced && (owner == Handle() || owner == nullptr) &&
+                      GetClipboardSequenceNumber() == DropSequence;
+    if (ours && OpenClipboard(Handle())) {
         EmptyClipboard();
         CloseClipboard();
     }

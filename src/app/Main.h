@@ -89,6 +89,9 @@ class TMainForm : public sonvista::ui::TForm {
     // clipboard could not be opened) UnplacedDrop owns it.
     HGLOBAL DropHandle = nullptr;
     sonvista::win::OwnedGlobal UnplacedDrop;
+    // Whether the last copy placed its block, and the clipboard's sequence number right after.
+    bool DropPlaced = false;
+    DWORD DropSequence = 0;
     bool CtrlDown = false;
     // The selected locations in UTF-16, each followed by a zero unit; grows as a copy needs.
     std::vector<char16_t> DropBuffer;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 
 namespace sonvista {
 
@@ -18,5 +19,13 @@ std::optional<std::size_t> DropBlockSize(std::size_t staged);
 // Writes every byte of the block for `staged` (locations in UTF-16, each followed by a zero
 // unit) into `block`, which must be exactly DropBlockSize(staged.size()) bytes long.
 void WriteDropBlock(std::span<const char16_t> staged, std::span<unsigned char> block);
+
+// Whether a location goes into the file list as its full path, resolved against the current
+// directory of its drive, rather than as it is listed. A full path (`C:\...`, `\\server\...`,
+// `\\?\...`, either slash) is copied as it is, and so is a bare drive (`D:`, what an empty
+// location becomes), which names no file. Anything else would name a file only relative to a
+// current directory that the program that takes the list does not share: `C:..\a.mp3`,
+// `C:music\a.mp3`, `\music\a.mp3`. Decided on units, as the system decides it.
+bool NeedsFullPath(std::u16string_view location) noexcept;
 
 }  // namespace sonvista

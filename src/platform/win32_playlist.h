@@ -86,6 +86,11 @@ class ShellTypeIcons final : public TypeIcons {
     OwnedIcon typeIcon_;
 };
 
+// The full path of `location` (zero-terminated), resolved by GetFullPathNameW in this process,
+// against the same per-drive current directories the existence test saw. False, and `out`
+// unchanged, when the system cannot resolve it.
+bool FullPathName(const char16_t* location, std::u16string& out);
+
 // The CF_HDROP block for the staged locations (UTF-16, each followed by a zero unit), in
 // GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDESHARE) memory; null when it cannot be
 // allocated.

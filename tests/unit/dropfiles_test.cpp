@@ -61,5 +61,20 @@ TEST(DropBlock, SizeThatCannotBeAllocatedIsRefused) {
     EXPECT_FALSE(DropBlockSize(static_cast<std::size_t>(-1) / 2).has_value());
 }
 
+// Only what names a file relative to a current directory is resolved before it is copied.
+TEST(DropBlock, OnlyRelativeLocationsNeedTheirFullPath) {
+    const struct {
+        const char16_t* location;
+        bool resolved;
+    } cases[] = {
+        {u"C:\\x\\a.mp3", false},      {u"c:/x/a.mp3", false},   {u"\\\\server\\s\\a", false},
+        {u"//server/s/a", false},      {u"\\\\?\\C:\\a", false}, {u"D:", false},
+        {u"C:..\\media\\a.mp3", true}, {u"C:a.mp3", true},       {u"D:\\", false},
+        {u"\\music\\a.mp3", true},     {u"\u00C4:a.mp3", true},  {u"a.mp3", true},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(NeedsFullPath(cases[i].location), cases[i].resolved) << "case " << i;
+}
+
 }  // namespace
 }  // namespace sonvista
