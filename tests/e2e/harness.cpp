@@ -706,6 +706,14 @@ bool Target::OpenPlaylist(const std::wstring& path, DWORD answerMs) {
            Responsive(answerMs);
 }
 
+bool Target::OpenPlaylistIn(const std::string& folder, const std::string& name) {
+    PostMessageA(main, WM_COMMAND, MAKEWPARAM(101, 0), 0);  // ID_OPEN1
+    HWND dlg = WaitOpenDialog();
+    if (!dlg || !SubmitOpenDialog(dlg, folder)) return false;
+    Settle(500);  // the folder view shows the folder's files
+    return ConfirmOpenDialog(dlg, name);
+}
+
 std::wstring Target::CellText(int item, int column) {
     const size_t room = 4096;
     Remote mem(process, sizeof(LVITEMW) + room * sizeof(wchar_t));
@@ -787,9 +795,9 @@ bool ClipboardClear() {
     return true;
 }
 
-bool ClipboardPutText(const char* text) {
+bool ClipboardPutText(const char* text, bool beside) {
     if (!OpenClipboardBounded(DriverWindow())) return false;
-    EmptyClipboard();
+    if (!beside) EmptyClipboard();
     const size_t n = std::strlen(text) + 1;
     HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, n);
     std::memcpy(GlobalLock(h), text, n);
@@ -797,6 +805,36 @@ bool ClipboardPutText(const char* text) {
     const bool ok = SetClipboardData(CF_TEXT, h) != nullptr;
     CloseClipboard();
     return ok;
+}
+
+std::string ClipboardText() {
+    std::string text;
+    if (!ClipboardHas(CF_TEXT) || !OpenClipboardBounded(DriverWindow())) return text;
+    if (HANDLE h = GetClipboardData(CF_TEXT)) {
+        if (const auto* p = static_cast<const char*>(GlobalLock(h))) {
+            text.assign(p, strnlen(p, GlobalSize(h)));
+            GlobalUnlock(h);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
+
+std::wstring CopiedLocation(const std::wstring& location) {
+    auto separator = [&](size_t i) {
+        return i < location.size() && (location[i] == L'\\' || location[i] == L'/');
+    };
+    const bool full =
+        (separator(0) && separator(1)) ||
+        (location.size() >= 2 && location[1] == L':' && (location.size() == 2 || separator(2)));
+    if (full) return location;
+    const DWORD need = GetFullPathNameW(location.c_str(), 0, nullptr, nullptr);
+    if (need == 0) return location;
+    std::wstring path(need, L'\0');
+    const DWORD n = GetFullPathNameW(location.c_str(), need, path.data(), nullptr);
+    if (n == 0 || n >= need) return location;
+    path.resize(n);
+    return path;
 }
 
 int ClipboardFormatCount() {

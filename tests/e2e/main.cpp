@@ -24,6 +24,8 @@ const Scenario kScenarios[] = {
     {"open-errors", e2e::OpenErrorsScenario},
     {"screenshot", e2e::ScreenshotScenario},
     {"copy", e2e::CopyScenario},
+    {"full-paths", e2e::FullPathsScenario},
+    {"clipboard-on-exit", e2e::ClipboardOnExitScenario},
     {"ctrl-released-outside", e2e::CtrlReleasedOutsideScenario},
     {"large-copy", e2e::LargeCopyScenario},
     {"busy-clipboard", e2e::BusyClipboardScenario},

@@ -39,6 +39,8 @@ void OpenErrorsScenario();
 void ScreenshotScenario();
 // Copy command
 void CopyScenario();
+void FullPathsScenario();
+void ClipboardOnExitScenario();
 void CtrlReleasedOutsideScenario();
 void LargeCopyScenario();
 void BusyClipboardScenario();
