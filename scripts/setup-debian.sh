@@ -9,7 +9,7 @@ packages=(
     g++ googletest clang-14 libclang-rt-14-dev
     g++-mingw-w64-x86-64 g++-mingw-w64-i686 mingw-w64-tools
     wine wine64 fonts-wine
-    xvfb xdotool imagemagick x11-apps
+    xvfb xdotool imagemagick x11-apps x11-utils
     locales python3
 )
 

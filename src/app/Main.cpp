@@ -1,6 +1,7 @@
 #include "app/Main.h"
 
 #include <commctrl.h>
+#include <shellapi.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -62,6 +63,38 @@ constexpr const char* kPlaylistFilter = "Winamp Files (*.m3u)|*.m3u|All Files (*
 constexpr const char* kPlaylistDefaultExt = "*.m3u";
 constexpr std::size_t kDropBufferStart = 40000;
 
+// Posted to the main window at start; by the time it arrives the window is shown.
+constexpr UINT WM_OPENSTARTPLAYLIST = WM_APP + 1;
+
+// The full path of `path` (relative to the current directory), and the length of its folder
+// part, last backslash included. As given, with no folder, when the system cannot complete it.
+std::wstring FullPath(const std::wstring& path, std::size_t& folderLength) {
+    folderLength = 0;
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;) {
+        wchar_t* name = nullptr;
+        const DWORD n =
+            GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), &name);
+        if (n == 0) return path;
+        if (n < full.size()) {
+            if (name) folderLength = static_cast<std::size_t>(name - full.data());
+            full.resize(n);
+            return full;
+        }
+        full.resize(n);
+    }
+}
+
+// The first file of a drop, or empty when the drop names none.
+std::wstring FirstDroppedFile(HDROP drop) {
+    if (DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) == 0) return {};
+    const UINT length = DragQueryFileW(drop, 0, nullptr, 0);
+    std::wstring file(length + 1, L'\0');
+    const UINT got = DragQueryFileW(drop, 0, file.data(), length + 1);
+    file.resize(got <= length ? got : length);
+    return file;
+}
+
 }  // namespace
 
 TMainForm::TMainForm() {
@@ -110,6 +143,8 @@ TMainForm::TMainForm() {
     ListView1.SetImageLists(ImageList1.Handle(), ImageList1.Handle());
     CtrlDown = false;
     DropBuffer.resize(kDropBufferStart);
+    // Files dropped anywhere on the window, the controls included, come to the window.
+    DragAcceptFiles(Handle(), TRUE);
 
     RECT list{};
     GetWindowRect(ListView1.Handle(), &list);
@@ -182,6 +217,24 @@ LRESULT TMainForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             FormDestroy(this);
             break;
 
+        case WM_DROPFILES:
+            FormDropFiles(this, reinterpret_cast<HDROP>(wParam));
+            return 0;
+
+        case WM_ENABLE:
+            // A modal dialog disables the window: no drop is offered to it meanwhile.
+            DragAcceptFiles(Handle(), wParam ? TRUE : FALSE);
+            break;
+
+        case WM_OPENSTARTPLAYLIST: {
+            const std::wstring path = std::move(StartPlaylist);
+            StartPlaylist.clear();
+            // The window is drawn first: the load holds the thread until it ends.
+            UpdateWindow(Handle());
+            if (!path.empty()) OpenPlaylistPath(path);
+            return 0;
+        }
+
         default:
             break;
     }
@@ -215,6 +268,30 @@ void TMainForm::ClearList() {
     PlaylistRows.Clear();
     CurrentItem = -1;
     if (hadSelection) ListView1SelectItem(&ListView1, -1, false);
+}
+
+void TMainForm::OpenPlaylistPath(const std::wstring& path) {
+    ClearList();
+    std::size_t folderLength = 0;
+    const std::wstring full = FullPath(path, folderLength);
+    // A confirmed open dialog leaves the chosen file's folder as the current directory.
+    if (folderLength > 0) SetCurrentDirectoryW(full.substr(0, folderLength).c_str());
+    LoadPlaylistFile(full);
+}
+
+void TMainForm::OpenWhenShown(std::wstring path) {
+    StartPlaylist = std::move(path);
+    PostMessageW(Handle(), WM_OPENSTARTPLAYLIST, 0, 0);
+}
+
+void TMainForm::FormDropFiles(sonvista::ui::TObject* /*Sender*/, HDROP Drop) {
+    std::wstring first;
+    {
+        // The drop's file list is released before the load, which may show an error box.
+        const sonvista::win::OwnedDrop drop(Drop);
+        if (IsWindowEnabled(Handle())) first = FirstDroppedFile(Drop);
+    }
+    if (!first.empty()) OpenPlaylistPath(first);
 }
 
 void TMainForm::LoadPlaylistFile(const std::wstring& path) {

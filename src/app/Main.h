@@ -48,12 +48,22 @@ class TMainForm : public sonvista::ui::TForm {
     void ListView1KeyDown(sonvista::ui::TObject* Sender, WORD& Key);
     void ListView1KeyUp(sonvista::ui::TObject* Sender, WORD& Key);
     void FormDestroy(sonvista::ui::TObject* Sender);
+    // Files dropped on the window (anywhere on it, the list included): the first one is opened
+    // as a playlist, the rest are ignored. Nothing is taken while a modal dialog is up.
+    void FormDropFiles(sonvista::ui::TObject* Sender, HDROP Drop);
 
     // Opens the playlist at `path` and lists its entries: what the open command does once the
     // dialog has given it a path. Reports a file that cannot be opened.
     void LoadPlaylistFile(const std::wstring& path);
     // Empties the list, as the open command does first.
     void ClearList();
+    // Opens a playlist named from outside the program (the command line, a drop) as the open
+    // command does once its dialog is confirmed: the list is emptied, the playlist's folder
+    // becomes the current directory (so driveless locations resolve as after the dialog), and
+    // the playlist is loaded. A relative path is taken from the current directory.
+    void OpenPlaylistPath(const std::wstring& path);
+    // The command line's playlist: opened once the window is shown and its messages flow.
+    void OpenWhenShown(std::wstring path);
 
     // The rows on show; the list asks for them.
     const sonvista::PlaylistStore& Rows() const noexcept { return PlaylistRows; }
@@ -95,6 +105,8 @@ class TMainForm : public sonvista::ui::TForm {
     bool CtrlDown = false;
     // The selected locations in UTF-16, each followed by a zero unit; grows as a copy needs.
     std::vector<char16_t> DropBuffer;
+    // The command line's playlist until the window opens it.
+    std::wstring StartPlaylist;
 };
 
 extern TMainForm* MainForm;

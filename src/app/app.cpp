@@ -1,12 +1,31 @@
-// The entry routine: the three windows, the message loop, and the last word on any exception.
+// The entry routine: the three windows, the playlist named on the command line, the message
+// loop, and the last word on any exception.
 #include <windows.h>
+#include <shellapi.h>
 
 #include <exception>
+#include <memory>
+#include <string>
 
 #include "app/About.h"
 #include "app/Author.h"
 #include "app/Main.h"
 #include "ui/application.h"
+
+namespace {
+
+// The first argument after the program's own name, read wide and unquoted; empty without one.
+// Further arguments are ignored.
+std::wstring PlaylistArgument() {
+    struct LocalFreer {
+        void operator()(LPWSTR* p) const noexcept { LocalFree(p); }
+    };
+    int count = 0;
+    const std::unique_ptr<LPWSTR, LocalFreer> args(CommandLineToArgvW(GetCommandLineW(), &count));
+    return args && count > 1 ? std::wstring(args.get()[1]) : std::wstring();
+}
+
+}  // namespace
 
 int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, LPSTR /*commandLine*/,
                    int /*show*/) {
@@ -16,6 +35,9 @@ int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, LPSTR /*comma
         Application.CreateForm(MainForm);
         Application.CreateForm(Form1);
         Application.CreateForm(Form2);
+        if (std::wstring playlist = PlaylistArgument(); !playlist.empty()) {
+            MainForm->OpenWhenShown(std::move(playlist));
+        }
         Application.Run();
     } catch (const std::exception& e) {
         Application.ShowException(e);

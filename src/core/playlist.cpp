@@ -189,41 +189,70 @@ std::u16string_view FolderOf(std::u16string_view location) {
 }
 namespace {
 
-// The folders found missing during one load, and those that were asked about and exist.
+// The folders asked about during one load and their answers. Each thread also keeps the last
+// folder it met, so a run of rows in one folder takes no lock.
 class FolderMemo {
   public:
-    explicit FolderMemo(FileProbe& probe) : probe_(probe) {}
+    explicit FolderMemo(FileProbe& probe) : probe_(probe), generation_(++generations_) {}
 
     // Whether a file in `folder` is known to be missing because the folder is.
     bool KnownMissing(std::u16string_view folder) {
         if (folder.empty()) return false;
+        const Seen& seen = LastSeen();
+        if (seen.generation == generation_ && seen.folder == folder) return seen.missing;
+        if (!anyMissing_.load(std::memory_order_acquire)) return false;
         const std::lock_guard lock(mutex_);
-        const auto found = missing_.find(folder);
-        return found != missing_.end() && found->second;
+        const auto found = answers_.find(folder);
+        return found != answers_.end() && found->second;
     }
 
-    // After a file in `folder` was found missing: asks about the folder, once it is not known.
+    // After a file in `folder` was found missing: asks about the folder, unless it is known.
     void FileMissing(std::u16string_view folder) {
         if (folder.empty()) return;
+        Seen& seen = LastSeen();
+        if (seen.generation == generation_ && seen.folder == folder) return;
+        bool missing = false, known = false;
         {
             const std::lock_guard lock(mutex_);
-            if (missing_.find(folder) != missing_.end()) return;
+            if (const auto found = answers_.find(folder); found != answers_.end()) {
+                missing = found->second;
+                known = true;
+            }
         }
-        const bool missing = probe_.FolderMissing(std::u16string(folder));
-        const std::lock_guard lock(mutex_);
-        missing_.emplace(folder, missing);
+        if (!known) {
+            missing = probe_.FolderMissing(std::u16string(folder));
+            const std::lock_guard lock(mutex_);
+            answers_.emplace(folder, missing);
+            if (missing) anyMissing_.store(true, std::memory_order_release);
+        }
+        seen.generation = generation_;
+        seen.folder.assign(folder);
+        seen.missing = missing;
     }
 
   private:
+    struct Seen {
+        std::uint64_t generation = 0;
+        std::u16string folder;
+        bool missing = false;
+    };
+    static Seen& LastSeen() {
+        thread_local Seen seen;
+        return seen;
+    }
     struct Hash {
         using is_transparent = void;
         std::size_t operator()(std::u16string_view s) const noexcept {
             return std::hash<std::u16string_view>{}(s);
         }
     };
+    static inline std::atomic<std::uint64_t> generations_{0};
+
     FileProbe& probe_;
+    const std::uint64_t generation_;
+    std::atomic<bool> anyMissing_{false};
     std::mutex mutex_;
-    std::unordered_map<std::u16string, bool, Hash, std::equal_to<>> missing_;
+    std::unordered_map<std::u16string, bool, Hash, std::equal_to<>> answers_;
 };
 
 }  // namespace

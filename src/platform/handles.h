@@ -4,6 +4,7 @@
 
 #include <windows.h>
 #include <commctrl.h>
+#include <shellapi.h>
 
 namespace sonvista::win {
 
@@ -69,6 +70,9 @@ inline void DestroyMenuHandle(HMENU h) noexcept {
 inline void DestroyWindowHandle(HWND h) noexcept {
     DestroyWindow(h);
 }
+inline void FinishDrop(HDROP h) noexcept {
+    DragFinish(h);
+}
 }  // namespace traits
 
 using OwnedFile = Unique<traits::File>;
@@ -79,5 +83,7 @@ using OwnedBitmap = Unique<traits::Null<HBITMAP, traits::DeleteGdiObject>>;
 using OwnedMenu = Unique<traits::Null<HMENU, traits::DestroyMenuHandle>>;
 using OwnedGlobal = Unique<traits::Null<HGLOBAL, traits::FreeGlobal>>;
 using OwnedWindow = Unique<traits::Null<HWND, traits::DestroyWindowHandle>>;
+// The file list a drop hands to its window: the window owns it until DragFinish.
+using OwnedDrop = Unique<traits::Null<HDROP, traits::FinishDrop>>;
 
 }  // namespace sonvista::win

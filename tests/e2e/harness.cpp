@@ -451,14 +451,15 @@ Target::~Target() {
     }
 }
 
-bool Target::Start() {
+bool Target::Start(const std::wstring& arguments, const std::wstring& directory) {
     const std::string exe = Env("TARGET_EXE");
-    std::string line = "\"" + exe + "\"";
-    STARTUPINFOA si{};
+    const std::wstring wideExe = Widen(exe);
+    std::wstring line = L"\"" + wideExe + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
+    STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
-    if (exe.empty() || !CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0,
-                                       nullptr, "C:\\", &si, &pi)) {
+    if (exe.empty() || !CreateProcessW(wideExe.c_str(), line.data(), nullptr, nullptr, FALSE, 0,
+                                       nullptr, directory.c_str(), &si, &pi)) {
         return Check(false, "program starts",
                      Format("CreateProcess failed (%lu) for %s", GetLastError(), exe.c_str()));
     }
@@ -477,8 +478,12 @@ bool Target::Start() {
                      Format("list view %p, toolbar %p", static_cast<void*>(list),
                             static_cast<void*>(toolbar)));
     }
-    // The keys of the tests go to the foreground window.
-    MakeForeground();
+    // The keys of the tests go to the foreground window. A window the program brought up by
+    // itself (an error box over the main window) stays in front: Wine would raise the main
+    // window above its own box.
+    DWORD foregroundPid = 0;
+    GetWindowThreadProcessId(GetForegroundWindow(), &foregroundPid);
+    if (foregroundPid != pid) MakeForeground();
     return true;
 }
 

@@ -98,7 +98,9 @@ class Target {
     Target(const Target&) = delete;
     Target& operator=(const Target&) = delete;
 
-    bool Start();  // starts the program and finds its main window, list and toolbar
+    // Starts the program with `arguments` after its own name, in `directory`, and finds its
+    // main window, list and toolbar.
+    bool Start(const std::wstring& arguments = L"", const std::wstring& directory = L"C:\\");
     bool Close();  // WM_CLOSE, then waits for the process to end (terminates it if not)
     bool Exited(DWORD timeoutMs);
     bool Responsive(DWORD timeoutMs = 5000);  // the GUI thread answers a sent message in time

@@ -45,6 +45,9 @@ const Scenario kScenarios[] = {
     {"huge-line-100mb", e2e::HugeLine100Scenario},
     {"folder-typed", e2e::FolderTypedScenario},
     {"missing-folder", e2e::MissingFolderScenario},
+    {"command-line", e2e::CommandLineScenario},
+    {"relative-entries", e2e::RelativeEntriesScenario},
+    {"drop", e2e::DropScenario},
     {"leaks", e2e::LeaksScenario},
 };
 

@@ -36,7 +36,8 @@ void CheckRows(Target& t, const std::string& what, const std::vector<Row>& expec
     }
 }
 
-// The error box of a playlist that cannot be opened: text, caption, icon and owner.
+}  // namespace
+
 void CheckOpenErrorBox(Target& t, const std::string& what) {
     HWND box = t.WaitDialog("Error");
     if (!Check(box != nullptr, what + ": a box captioned \"Error\" shows")) return;
@@ -63,8 +64,6 @@ void CheckOpenErrorBox(Target& t, const std::string& what) {
               WaitUntil([&] { return IsWindowEnabled(t.main) != 0; }),
           what + ": OK closes it");
 }
-
-}  // namespace
 
 void PlaylistsScenario() {
     BeginScenario("playlists");

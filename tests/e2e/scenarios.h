@@ -9,6 +9,7 @@ namespace e2e {
 inline constexpr int kOpenCommand = 101;
 inline constexpr int kOpenButton = 201;
 inline constexpr int kCopyButton = 203;
+inline constexpr int kAboutCommand = 103;
 
 // Files every scenario may rely on: C:\test\a.mp3, b.mp3, B2.MP3 and song.txt.
 bool WriteCommonFixtures();
@@ -17,6 +18,9 @@ bool WriteCommonFixtures();
 // and with what DragQueryFileW reads from it.
 void CheckDrop(const std::string& what, const std::vector<std::wstring>& paths);
 std::string Escape(const std::wstring& s);  // printable, \uXXXX for the rest
+// The error box of a playlist that cannot be opened: text, caption, icon, owner (disabled while
+// it shows), the list empty; then closes it with OK.
+void CheckOpenErrorBox(Target& t, const std::string& what);
 
 // The program's peak working set must stay within `allowance` of `start` (its MemoryOf once it
 // had started); `why` says how the allowance follows from the input. Prints the figures.
@@ -62,6 +66,10 @@ void MillionEntriesScenario();
 void HugeLine100Scenario();
 void FolderTypedScenario();
 void MissingFolderScenario();
+// Opening from outside: the command line and drops
+void CommandLineScenario();
+void RelativeEntriesScenario();
+void DropScenario();
 // Resource use
 void LeaksScenario();
 

@@ -1,6 +1,7 @@
 // The CF_HDROP block in global memory, and the ANSI conversion behind it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <span>
 #include <string>
@@ -112,6 +113,48 @@ TEST(DecodeAnsi, ShiftJisTrailBytesStayInTheirCharacters) {
     std::u16string text;
     DecodeAnsi(kShiftJis, text);
     EXPECT_EQ(text, kShiftJisText);
+}
+
+// A whole Shift-JIS playlist, read in blocks of several sizes: the lines are cut where they
+// always were (a trail byte 5C is no separator to the scanner), and the texts come out whole.
+TEST(DecodeAnsi, ShiftJisPlaylistReadInBlocksOfAnySize) {
+    if (!NeedsCodePage(932)) GTEST_SKIP() << "ANSI code page is " << GetACP();
+    struct Chunks final : ByteSource {
+        Chunks(std::string b, std::size_t c) : bytes(std::move(b)), chunk(c) {}
+        std::size_t Read(unsigned char* buffer, std::size_t size) override {
+            const std::size_t n = std::min({size, chunk, bytes.size() - pos});
+            bytes.copy(reinterpret_cast<char*>(buffer), n, pos);
+            pos += n;
+            return n;
+        }
+        void Close() override {}
+        std::string bytes;
+        std::size_t chunk, pos = 0;
+    };
+    struct NoFiles final : FileProbe {
+        bool Exists(const std::u16string&) override { return false; }
+    } probe;
+    struct NoIcons final : TypeIcons {
+        void AppendIconFor(const std::u16string&, std::uint16_t&) override {}
+    } icons;
+    // Name 名前 (96 BC 91 4F), then a location of 表示\ソ.mp3 with no drive.
+    const std::string playlist = "#EXTINF:1,\x96\xBC\x91\x4F\r\n" + kShiftJis.substr(2) + "\r\n";
+    for (const std::size_t chunk : {1u, 2u, 3u, 65536u}) {
+        Chunks file(playlist, chunk);
+        PlaylistState state;
+        TypeIconCache cache;
+        PlaylistStore store;
+        store.SetAnsiDecoder(DecodeAnsi);
+        ThreadedProbeRunner runner(1);
+        LoadPlaylist(file, u"C:\\lists\\a.m3u", state, cache, store, probe, icons, runner);
+        ASSERT_EQ(store.Count(), 1u) << chunk;
+        EXPECT_EQ(store.Encoding(), TextEncoding::Ansi);
+        std::u16string name, location;
+        store.Decode(store.Name(0), name);
+        store.LocationText(0, location);
+        EXPECT_EQ(name, u"\u540D\u524D") << chunk;
+        EXPECT_EQ(location, kShiftJisText) << chunk;
+    }
 }
 
 TEST(DropBlock, ShiftJisLocationsKeepTheirCharacters) {

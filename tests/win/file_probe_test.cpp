@@ -178,5 +178,25 @@ INSTANTIATE_TEST_SUITE_P(Locations, FileProbeTable, ::testing::ValuesIn(kCases),
                              return std::string(row.param.name);
                          });
 
+// Only a folder that surely does not exist may answer for the files in it.
+TEST(FolderMissing, OnlyWhereNothingCanBeInside) {
+    TempFolder d("folders");
+    ASSERT_TRUE(WriteFileAt(d / "file.mp3", "x"));
+    ASSERT_TRUE(CreateDirectoryA((d / "dir").c_str(), nullptr));
+    const struct {
+        std::string folder;
+        bool missing;
+    } cases[] = {
+        {d / "dir\\", false},         {d.Path() + "\\", false}, {d / "nope\\", true},
+        {d / "nope\\deeper\\", true}, {"Q:\\", true},           {"Q:\\nope\\", true},
+    };
+    DiskFileProbe probe;
+    for (const auto& c : cases) {
+        const std::wstring folder = TempFolder::Wide(c.folder);
+        EXPECT_EQ(probe.FolderMissing(std::u16string(folder.begin(), folder.end())), c.missing)
+            << c.folder;
+    }
+}
+
 }  // namespace
 }  // namespace sonvista::win

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Makes docs/screenshot.png as a newcomer first sees Sonvista: ./run on a bare Xvfb (no window
+# manager), so inside a Wine virtual desktop with the sample loaded; the main window is cut out
+# of the screen at its place and size at 96 DPI (240,180, 605x427).
+# Usage: docs/screenshot.sh [OUT.png]   (default docs/screenshot.png; takes as long as ./run)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out=$(realpath -m "${1:-docs/screenshot.png}")
+work=$(mktemp -d "${TMPDIR:-/tmp}/sonvista-shot.XXXXXX")
+
+exec {fd}>"$work/display"
+Xvfb -displayfd "$fd" -nolisten tcp -screen 0 1024x768x24 >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+exec {fd}>&-
+cleanup() {
+    (. cmake/wine-env.sh && timeout 30 "$WINESERVER" -k) >/dev/null 2>&1 || true
+    kill "$xvfb" 2>/dev/null || true
+    wait "$xvfb" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+for _ in $(seq 200); do
+    grep -q '^[0-9]' "$work/display" 2>/dev/null && break
+    sleep 0.05
+done
+export DISPLAY=":$(head -n1 "$work/display")"
+
+./run >"$work/run.log" 2>&1 &
+run=$!
+# The window is up once the virtual desktop shows something other than its plain background
+# where the window goes; then a moment for the rows and icons to be drawn.
+for _ in $(seq 900); do
+    if ! kill -0 "$run" 2>/dev/null; then
+        cat "$work/run.log" >&2
+        echo "screenshot: ./run ended early" >&2
+        exit 1
+    fi
+    if grep -q 'virtual desktop' "$work/run.log" && import -window root "$work/root.png" &&
+        [ "$(/usr/bin/convert "$work/root.png" -crop 605x427+240+180 -format '%k' info:)" -gt 50 ]; then
+        break
+    fi
+    sleep 1
+done
+sleep 3
+import -window root "$work/root.png"
+/usr/bin/convert "$work/root.png" -crop 605x427+240+180 +repage "$out"
+cat "$work/run.log"
+echo "screenshot: $out"

@@ -1,0 +1,274 @@
+// Opening a playlist from outside the program: named on its command line, or dropped on its
+// window. Either way it is listed exactly as after the open dialog.
+#include "scenarios.h"
+
+#include <psapi.h>
+
+#include "drop_hook.h"
+
+namespace e2e {
+
+namespace {
+
+const std::string kDir = "C:\\test\\outside";
+
+std::string RowsText(const std::vector<Row>& rows) {
+    std::string all;
+    for (const Row& r : rows)
+        all += Format("[%s | %s | %d] ", Quote(r.name).c_str(), Quote(r.location).c_str(), r.image);
+    return all;
+}
+
+// One check: the list holds exactly these rows (name, location, image), in order.
+bool CheckListed(Target& t, const std::string& what, const std::vector<Row>& want) {
+    const std::vector<Row> got = t.Rows();
+    bool same = got.size() == want.size();
+    for (size_t i = 0; same && i < got.size(); ++i) {
+        same = got[i].name == want[i].name && got[i].location == want[i].location &&
+               got[i].image == want[i].image;
+    }
+    return Check(same, what + ": " + RowsText(want), "listed " + RowsText(got));
+}
+
+// The playlists these scenarios open. The type cache starts empty in every run, so mp3 files
+// get image 1 and txt files image 2.
+const std::vector<Row> kOneRows = {{"One", "C:\\test\\a.mp3", 1}};
+const std::vector<Row> kTwoRows = {{"Two", "C:\\test\\b.mp3", 1},
+                                   {"Three", "C:\\test\\song.txt", 2}};
+// Driveless locations get the playlist's drive and are looked for from the current directory,
+// which must then be the playlist's folder. The program starts in C:\, where neither exists.
+const std::vector<Row> kRelativeRows = {{"Here", "C:music\\a.mp3", 1},
+                                        {"Not here", "C:music\\none.mp3", 0}};
+
+bool WriteOutsideFixtures() {
+    bool ok = true;
+    for (const std::string& dir : {kDir, kDir + "\\with space", kDir + "\\music"})
+        ok = (CreateDirectoryA(dir.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) &&
+             ok;
+    const std::string one = "#EXTINF:1,One\r\nC:\\test\\a.mp3\r\n";
+    const std::string two =
+        "#EXTINF:1,Two\r\nC:\\test\\b.mp3\r\n#EXTINF:1,Three\r\n"
+        "C:\\test\\song.txt\r\n";
+    ok = WriteBytes(kDir + "\\one.m3u", one) && ok;
+    ok = WriteBytes(kDir + "\\with space\\two lists.m3u", two) && ok;
+    ok =
+        WriteBytes(kDir + "\\relative.m3u",
+                   "#EXTINF:1,Here\r\nmusic\\a.mp3\r\n#EXTINF:1,Not here\r\nmusic\\none.mp3\r\n") &&
+        ok;
+    ok = WriteBytes(kDir + "\\music\\a.mp3", "not really audio\r\n") && ok;
+    // A name with a character of the ANSI code page beyond ASCII (e-acute in Windows-1252).
+    HANDLE f = CreateFileW(L"C:\\test\\outside\\caf\u00E9.m3u", GENERIC_WRITE, 0, nullptr,
+                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written = 0;
+    ok = f != INVALID_HANDLE_VALUE &&
+         WriteFile(f, one.data(), static_cast<DWORD>(one.size()), &written, nullptr) && ok;
+    if (f != INVALID_HANDLE_VALUE) CloseHandle(f);
+    return Check(ok && GetFileAttributesA("C:\\music\\a.mp3") == INVALID_FILE_ATTRIBUTES,
+                 "playlists written in " + kDir + " (and no C:\\music\\a.mp3)");
+}
+
+// ---- Drops -------------------------------------------------------------------------------
+
+// The program's base address of the module named `file`, or null.
+char* ModuleBase(HANDLE process, const std::wstring& file) {
+    HMODULE modules[512];
+    DWORD needed = 0;
+    if (!K32EnumProcessModules(process, modules, sizeof modules, &needed)) return nullptr;
+    for (DWORD i = 0; i < needed / sizeof(HMODULE) && i < 512; ++i) {
+        wchar_t name[MAX_PATH] = {};
+        K32GetModuleBaseNameW(process, modules[i], name, MAX_PATH);
+        if (lstrcmpiW(name, file.c_str()) == 0) return reinterpret_cast<char*>(modules[i]);
+    }
+    return nullptr;
+}
+
+// Runs `start(parameter)` as a thread of the program and returns its exit code (or -1).
+long RunInProgram(Target& t, void* start, void* parameter) {
+    HANDLE thread =
+        CreateRemoteThread(t.process, nullptr, 0, reinterpret_cast<LPTHREAD_START_ROUTINE>(start),
+                           parameter, 0, nullptr);
+    if (!thread) return -1;
+    DWORD code = static_cast<DWORD>(-1);
+    if (WaitForSingleObject(thread, 10000) == WAIT_OBJECT_0) GetExitCodeThread(thread, &code);
+    CloseHandle(thread);
+    return static_cast<long>(code);
+}
+
+// Drops `files` on the program's window at the screen point `at`, through the hook that builds
+// the drop inside the program's process (drop_hook.cpp says why not a real drag). True when the
+// drop was posted.
+bool DropFiles(Target& t, POINT at, const std::vector<std::wstring>& files) {
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring hook = self;
+    hook = hook.substr(0, hook.find_last_of(L'\\') + 1) + kDropHookFile;
+
+    // The entry point's offset in the library, from a copy loaded here.
+    HMODULE local = LoadLibraryW(hook.c_str());
+    const FARPROC entry = local ? GetProcAddress(local, kDropHookEntry) : nullptr;
+    if (!entry) return false;
+    const auto offset = reinterpret_cast<char*>(entry) - reinterpret_cast<char*>(local);
+
+    char* base = ModuleBase(t.process, kDropHookFile);
+    if (!base) {
+        const size_t bytes = (hook.size() + 1) * sizeof(wchar_t);
+        Remote name(t.process, bytes);
+        name.Write(hook.c_str(), bytes);
+        void* load = reinterpret_cast<void*>(
+            GetProcAddress(GetModuleHandleA("kernel32.dll"), "LoadLibraryW"));
+        RunInProgram(t, load, name.At());
+        base = ModuleBase(t.process, kDropHookFile);
+        if (!base) return false;
+    }
+
+    std::wstring list;
+    for (const std::wstring& f : files)
+        list += f + L'\0';
+    list += L'\0';
+    DropRequest request{};
+    request.window = t.main;
+    request.point = at;
+    ScreenToClient(t.main, &request.point);
+    request.listBytes = static_cast<DWORD>(list.size() * sizeof(wchar_t));
+    Remote mem(t.process, sizeof request + request.listBytes);
+    if (!mem.Write(&request, sizeof request) ||
+        !mem.Write(list.data(), request.listBytes, sizeof request)) {
+        return false;
+    }
+    return RunInProgram(t, base + offset, mem.At()) == 1;
+}
+
+bool AcceptsDrops(Target& t) {
+    return (GetWindowLongPtrA(t.main, GWL_EXSTYLE) & WS_EX_ACCEPTFILES) != 0;
+}
+
+// The program has handled everything posted to it so far.
+bool Caught(Target& t) {
+    Settle(200);
+    return t.Responsive();
+}
+
+}  // namespace
+
+void CommandLineScenario() {
+    BeginScenario("command-line");
+    if (!WriteOutsideFixtures()) return;
+    struct Case {
+        const char* what;
+        std::wstring arguments;
+        std::wstring directory;
+        std::vector<Row> rows;
+    };
+    const Case cases[] = {
+        {"an absolute path", L"C:\\test\\outside\\one.m3u", L"C:\\", kOneRows},
+        {"a quoted path with spaces; later arguments ignored",
+         L"\"C:\\test\\outside\\with space\\two lists.m3u\" C:\\test\\outside\\one.m3u /x", L"C:\\",
+         kTwoRows},
+        {"a path relative to the current directory", L"\"with space\\two lists.m3u\"",
+         L"C:\\test\\outside", kTwoRows},
+        {"a path with a non-ASCII letter of the code page", L"C:\\test\\outside\\caf\u00E9.m3u",
+         L"C:\\", kOneRows},
+    };
+    for (const Case& c : cases) {
+        Target t;
+        if (!t.Start(c.arguments, c.directory)) continue;
+        if (Check(WaitUntil([&] { return t.RowCount() == static_cast<int>(c.rows.size()); }),
+                  std::string(c.what) + ": listed once the window is up",
+                  Format("%d rows", t.RowCount()))) {
+            CheckListed(t, c.what, c.rows);
+        }
+        t.Close();
+    }
+
+    // A playlist that cannot be opened: the error box of the open command, over the shown
+    // window, and the program goes on with an empty list.
+    Target t;
+    if (!t.Start(L"C:\\test\\outside\\nosuch.m3u")) return;
+    Check(IsWindowVisible(t.main) != 0, "a missing playlist: the window is shown");
+    CheckOpenErrorBox(t, "a missing playlist");
+    Check(t.Alive() && t.Responsive() && t.RowCount() == 0,
+          "a missing playlist: the program stays up with an empty list");
+    Check(t.OpenPlaylist(kDir + "\\one.m3u") && t.RowCount() == 1,
+          "a missing playlist: File > Open works afterwards");
+    t.Close();
+}
+
+void RelativeEntriesScenario() {
+    BeginScenario("relative-entries");
+    if (!WriteOutsideFixtures()) return;
+    const std::string playlist = kDir + "\\relative.m3u";
+    // Every way starts the program in C:\ and lists the same rows.
+    {
+        Target t;
+        if (t.Start() && Check(t.OpenPlaylist(playlist), "opened through the dialog")) {
+            CheckListed(t, "after the dialog", kRelativeRows);
+        }
+    }
+    {
+        Target t;
+        if (t.Start(Widen(playlist)) &&
+            Check(WaitUntil([&] { return t.RowCount() == 2; }), "opened from the command line")) {
+            CheckListed(t, "from the command line", kRelativeRows);
+        }
+    }
+    {
+        Target t;
+        if (t.Start() &&
+            Check(DropFiles(t, Center(WindowRect(t.list)), {Widen(playlist)}) && Caught(t),
+                  "dropped on the list")) {
+            CheckListed(t, "after a drop", kRelativeRows);
+        }
+    }
+}
+
+void DropScenario() {
+    BeginScenario("drop");
+    if (!WriteOutsideFixtures()) return;
+    const std::wstring one = Widen(kDir + "\\one.m3u");
+    const std::wstring two = L"C:\\test\\outside\\with space\\two lists.m3u";
+    Target t;
+    if (!t.Start()) return;
+    Check(AcceptsDrops(t), "the window accepts dropped files");
+
+    // Several files dropped on the list: the first is opened, the rest ignored.
+    if (Check(DropFiles(t, Center(WindowRect(t.list)), {two, one}) && Caught(t),
+              "two playlists dropped on the list")) {
+        CheckListed(t, "the first dropped playlist", kTwoRows);
+    }
+
+    // Rows selected and a text on the clipboard: a drop neither copies nor touches them.
+    Click(t.RowPoint(0));
+    Chord({VK_CONTROL, 'A'});
+    Check(t.SelectedCount() == 2 && t.ButtonEnabled(kCopyButton),
+          "all rows selected, Copy enabled");
+    Check(ClipboardPutText("kept"), "a text is put on the clipboard");
+    if (Check(DropFiles(t, Center(WindowRect(t.toolbar)), {one}) && Caught(t),
+              "a playlist dropped on the toolbar")) {
+        CheckListed(t, "the dropped playlist replaces the list", kOneRows);
+    }
+    Check(ClipboardHas(CF_TEXT) && !ClipboardHas(CF_HDROP) && !t.ButtonEnabled(kCopyButton),
+          "the drop copied nothing: the clipboard keeps its text, Copy is disabled");
+
+    // While a modal dialog is up the window takes no drops.
+    PostMessageA(t.main, WM_COMMAND, kAboutCommand, 0);
+    HWND about = t.WaitDialog("About");
+    if (Check(about != nullptr, "Help > About shows its dialog")) {
+        Check(!AcceptsDrops(t), "no drops are accepted while About is up");
+        Check(DropFiles(t, Center(WindowRect(t.list)), {two}) && Caught(t) &&
+                  t.RowCount() == static_cast<int>(kOneRows.size()),
+              "a drop that arrives all the same is ignored", Format("%d rows", t.RowCount()));
+        PostMessageA(about, WM_CLOSE, 0, 0);
+        Check(WaitUntil([&] { return !IsWindowVisible(about) && AcceptsDrops(t); }),
+              "drops are accepted again once About is closed");
+    }
+
+    // A dropped file that cannot be opened: the open command's error box.
+    if (Check(DropFiles(t, Center(WindowRect(t.list)), {Widen(kDir + "\\nosuch.m3u")}),
+              "a missing playlist dropped")) {
+        CheckOpenErrorBox(t, "a missing playlist dropped");
+    }
+    Check(t.Alive() && t.Responsive(), "the program is still running");
+    t.Close();
+}
+
+}  // namespace e2e
