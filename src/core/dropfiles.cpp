@@ -28,13 +28,4 @@ void WriteDropBlock(std::span<const char16_t> staged, std::span<unsigned char> b
     std::fill(out, block.data() + block.size(), static_cast<unsigned char>(0));
 }
 
-bool NeedsFullPath(std::u16string_view location) noexcept {
-    auto separator = [&](std::size_t i) {
-        return i < location.size() && (location[i] == u'\\' || location[i] == u'/');
-    };
-    if (separator(0) && separator(1)) return false;  // a server's share or a device
-    if (location.size() >= 2 && location[1] == u':') return location.size() > 2 && !separator(2);
-    return !location.empty();
-}
-
 }  // namespace sonvista

@@ -26,6 +26,14 @@ void WriteDropBlock(std::span<const char16_t> staged, std::span<unsigned char> b
 // location becomes), which names no file. Anything else would name a file only relative to a
 // current directory that the program that takes the list does not share: `C:..\a.mp3`,
 // `C:music\a.mp3`, `\music\a.mp3`. Decided on units, as the system decides it.
-bool NeedsFullPath(std::u16string_view location) noexcept;
+// Asked for every copied row, so it looks at no more than the first three units.
+inline bool NeedsFullPath(std::u16string_view location) noexcept {
+    auto separator = [&](std::size_t i) {
+        return i < location.size() && (location[i] == u'\\' || location[i] == u'/');
+    };
+    if (separator(0) && separator(1)) return false;  // a server's share or a device
+    if (location.size() >= 2 && location[1] == u':') return location.size() > 2 && !separator(2);
+    return !location.empty();
+}
 
 }  // namespace sonvista
