@@ -18,9 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/About.h"
-#include "app/Author.h"
 #include "app/Main.h"
+#include "app/program.h"
 #include "platform/win32_playlist.h"
 #include "bench_util.h"
 #include "ui/application.h"
@@ -367,10 +366,7 @@ int main(int argc, char** argv) {
     }
     if (sizes.empty()) sizes = {10'000, 100'000, 1'000'000};
 
-    Application.Initialize();
-    Application.CreateForm(MainForm);
-    Application.CreateForm(Form1);
-    Application.CreateForm(Form2);
+    CreateProgramForms();
     MainForm->Show();
     Pump();
     const unsigned workers = MainForm->Probes.Workers();

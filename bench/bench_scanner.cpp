@@ -5,25 +5,10 @@
 
 #include "bench_util.h"
 #include "core/playlist.h"
+#include "support/memory_source.h"
 
 namespace sonvista::bench {
 namespace {
-
-class Memory final : public ByteSource {
-  public:
-    explicit Memory(const std::string& b) : bytes_(b) {}
-    std::size_t Read(unsigned char* buffer, std::size_t size) override {
-        const std::size_t n = std::min(size, bytes_.size() - pos_);
-        std::memcpy(buffer, bytes_.data() + pos_, n);
-        pos_ += n;
-        return n;
-    }
-    void Close() override {}
-
-  private:
-    const std::string& bytes_;
-    std::size_t pos_ = 0;
-};
 
 struct AllMissing final : FileProbe {
     bool Exists(const std::u16string&) override { return false; }
@@ -55,7 +40,7 @@ int main() {
         const double mb = static_cast<double>(bytes.size());
         std::size_t rows = 0, lines = 0;
         const Figures scan = Time(15, [&] {
-            Memory source(bytes);
+            support::MemorySource source(bytes);
             PlaylistState state;
             TypeIconCache cache;
             PlaylistStore store;

@@ -1,4 +1,4 @@
-# 64-bit Windows build: the one that runs under wine64 in the tests.
+# 64-bit Windows build: its tests run under wine64.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)

@@ -1,4 +1,5 @@
-// The program's version: the one place it is written. Read by the resource script and the code.
+// The program's version, for the resource script's version record and the About dialog.
+// Written once more where no header reaches: the manifest (Sonvista.manifest) and the README.
 #pragma once
 
 #define SONVISTA_VERSION_MAJOR 1

@@ -138,7 +138,8 @@ TMainForm::TMainForm() {
     OpenDialog.FilterIndex = 1;
     OpenDialog.DefaultExt = kPlaylistDefaultExt;
 
-    TypeIcon = std::make_unique<sonvista::win::ShellTypeIcons>(instance, ImageList1.Handle());
+    TypeIcon = std::make_unique<sonvista::win::ShellTypeIcons>(instance, ImageList1.Handle(),
+                                                               IDI_DOCUMENT);
     PlaylistRows.SetAnsiDecoder(sonvista::win::DecodeAnsi);
     ListView1.SetImageLists(ImageList1.Handle(), ImageList1.Handle());
     CtrlDown = false;
@@ -297,6 +298,7 @@ void TMainForm::FormDropFiles(sonvista::ui::TObject* /*Sender*/, HDROP Drop) {
 void TMainForm::LoadPlaylistFile(const std::wstring& path) {
     sonvista::win::PlaylistFile PlaylistFile = sonvista::win::PlaylistFile::Open(path);
     if (!PlaylistFile) {
+        // The text is the program's own, broken English included: it stays word for word.
         MessageBoxA(Handle(), "Can't opened File!", "Error", MB_OK | MB_ICONERROR);
         return;
     }
@@ -378,6 +380,8 @@ void TMainForm::ListView1SelectItem(sonvista::ui::TObject* /*Sender*/, int /*Ite
 }
 
 void TMainForm::ListView1KeyDown(sonvista::ui::TObject* /*Sender*/, WORD& Key) {
+    // Control is latched on purpose: only its release in the list clears it, so after a release
+    // elsewhere a bare C or A still copies or selects all.
     if (Key == VK_CONTROL) CtrlDown = true;
     if (LOBYTE(Key) == 'C' && CtrlDown) {
         if (ToolButton3.Enabled()) ToolButton3Click(this);
@@ -435,7 +439,8 @@ void TMainForm::ToolButton3Click(sonvista::ui::TObject* /*Sender*/) {
         sonvista::win::BuildDropBlock(std::span<const char16_t>(DropBuffer.data(), T)));
     DropHandle = UnplacedDrop.get();
     if (!DropHandle) {
-        // Wide, so the text reads right whatever the code page; no owner window.
+        // Deliberately in Russian and owned by no window, as the program has always shown it;
+        // wide, so the text reads right whatever the code page.
         MessageBoxW(nullptr, L"Не удалось выделить память!", L"Error", MB_OK);
         return;
     }

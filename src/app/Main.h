@@ -84,9 +84,9 @@ class TMainForm : public sonvista::ui::TForm {
     // The row whose name starts with (or is) the text the list looks for, or -1.
     int ListView1Find(const NMLVFINDITEMW& find) const;
 
-    // The reader's state: PlaylistPath, CurrentChar, BytesRead, EntryLocation, EntryName.
+    // The reader's state between loads: an entry cut off by the end of a file stays in it.
     sonvista::PlaylistState Playlist;
-    // The type-icon cache: ExtCache, ExtCount, TypeIconIndex.
+    // The file types met in this session; never emptied, so later playlists reuse the images.
     sonvista::TypeIconCache ExtCache;
     // The rows of the playlist on show: names, locations as read, images.
     sonvista::PlaylistStore PlaylistRows;

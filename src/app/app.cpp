@@ -7,9 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "app/About.h"
-#include "app/Author.h"
 #include "app/Main.h"
+#include "app/program.h"
 #include "ui/application.h"
 
 namespace {
@@ -31,23 +30,13 @@ int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, LPSTR /*comma
                    int /*show*/) {
     using sonvista::ui::Application;
     try {
-        Application.Initialize();
-        Application.CreateForm(MainForm);
-        Application.CreateForm(Form1);
-        Application.CreateForm(Form2);
+        CreateProgramForms();
         if (std::wstring playlist = PlaylistArgument(); !playlist.empty()) {
             MainForm->OpenWhenShown(std::move(playlist));
         }
         Application.Run();
-    } catch (const std::exception& e) {
-        Application.ShowException(e);
     } catch (...) {
-        // An exception of a foreign class shows as one of ours with no message.
-        try {
-            throw sonvista::ui::Exception("");
-        } catch (const std::exception& e) {
-            Application.ShowException(e);
-        }
+        Application.HandleException(std::current_exception());
     }
     return 0;
 }

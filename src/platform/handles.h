@@ -46,44 +46,24 @@ struct File {  // CreateFile's failure value is INVALID_HANDLE_VALUE, not null
     static Handle Empty() noexcept { return INVALID_HANDLE_VALUE; }
     static void Free(Handle h) noexcept { CloseHandle(h); }
 };
+// A handle whose failure value is null, freed by FreeFn: the API function itself.
 template <class H, auto FreeFn>
 struct Null {
     using Handle = H;
     static constexpr Handle Empty() noexcept { return nullptr; }
     static void Free(Handle h) noexcept { FreeFn(h); }
 };
-inline void DeleteGdiObject(HGDIOBJ h) noexcept {
-    DeleteObject(h);
-}
-inline void FreeGlobal(HGLOBAL h) noexcept {
-    GlobalFree(h);
-}
-inline void DestroyImageList(HIMAGELIST h) noexcept {
-    ImageList_Destroy(h);
-}
-inline void DestroyIconHandle(HICON h) noexcept {
-    DestroyIcon(h);
-}
-inline void DestroyMenuHandle(HMENU h) noexcept {
-    DestroyMenu(h);
-}
-inline void DestroyWindowHandle(HWND h) noexcept {
-    DestroyWindow(h);
-}
-inline void FinishDrop(HDROP h) noexcept {
-    DragFinish(h);
-}
 }  // namespace traits
 
 using OwnedFile = Unique<traits::File>;
-using OwnedIcon = Unique<traits::Null<HICON, traits::DestroyIconHandle>>;
-using OwnedImageList = Unique<traits::Null<HIMAGELIST, traits::DestroyImageList>>;
-using OwnedFont = Unique<traits::Null<HFONT, traits::DeleteGdiObject>>;
-using OwnedBitmap = Unique<traits::Null<HBITMAP, traits::DeleteGdiObject>>;
-using OwnedMenu = Unique<traits::Null<HMENU, traits::DestroyMenuHandle>>;
-using OwnedGlobal = Unique<traits::Null<HGLOBAL, traits::FreeGlobal>>;
-using OwnedWindow = Unique<traits::Null<HWND, traits::DestroyWindowHandle>>;
+using OwnedIcon = Unique<traits::Null<HICON, DestroyIcon>>;
+using OwnedImageList = Unique<traits::Null<HIMAGELIST, ImageList_Destroy>>;
+using OwnedFont = Unique<traits::Null<HFONT, DeleteObject>>;
+using OwnedBitmap = Unique<traits::Null<HBITMAP, DeleteObject>>;
+using OwnedMenu = Unique<traits::Null<HMENU, DestroyMenu>>;
+using OwnedGlobal = Unique<traits::Null<HGLOBAL, GlobalFree>>;
+using OwnedWindow = Unique<traits::Null<HWND, DestroyWindow>>;
 // The file list a drop hands to its window: the window owns it until DragFinish.
-using OwnedDrop = Unique<traits::Null<HDROP, traits::FinishDrop>>;
+using OwnedDrop = Unique<traits::Null<HDROP, DragFinish>>;
 
 }  // namespace sonvista::win

@@ -8,8 +8,6 @@
 #include <limits>
 #include <utility>
 
-#include "res/resource.h"
-
 namespace sonvista::win {
 
 // ---- Texts -------------------------------------------------------------------------------
@@ -144,10 +142,11 @@ bool DiskFileProbe::FolderMissing(const std::u16string& folder) {
 
 namespace {
 
-// Our own generic document icon, for a type the shell has no icon for. An owned handle.
-HICON GenericDocumentIcon(HINSTANCE instance) {
+// The program's generic document icon, for a type the shell has no icon for (the system's
+// application icon where the module has none). An owned handle.
+HICON GenericDocumentIcon(HINSTANCE instance, int documentIconId) {
     if (auto* icon = static_cast<HICON>(
-            LoadImageA(instance, MAKEINTRESOURCEA(IDI_DOCUMENT), IMAGE_ICON, 16, 16, 0))) {
+            LoadImageA(instance, MAKEINTRESOURCEA(documentIconId), IMAGE_ICON, 16, 16, 0))) {
         return icon;
     }
     return CopyIcon(LoadIconA(nullptr, IDI_APPLICATION));
@@ -167,15 +166,16 @@ void ShellTypeIcons::AppendIconFor(const std::u16string& location, std::uint16_t
         icon = ExtractAssociatedIconW(instance_, path, &index);
         iconIndex = index;
     }
-    if (!icon) icon = GenericDocumentIcon(instance_);
+    if (!icon) icon = GenericDocumentIcon(instance_, documentIconId_);
     typeIcon_.reset(icon);
-    AppendImage(images_, typeIcon_.get(), instance_);
+    AppendImage(images_, typeIcon_.get(), instance_, documentIconId_);
 }
 
-int ShellTypeIcons::AppendImage(HIMAGELIST images, HICON icon, HINSTANCE instance) {
+int ShellTypeIcons::AppendImage(HIMAGELIST images, HICON icon, HINSTANCE instance,
+                                int documentIconId) {
     int index = icon ? ImageList_AddIcon(images, icon) : -1;
     if (index < 0) {
-        OwnedIcon generic(GenericDocumentIcon(instance));
+        OwnedIcon generic(GenericDocumentIcon(instance, documentIconId));
         if (generic) index = ImageList_AddIcon(images, generic.get());
     }
     if (index < 0) {

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "platform/gdi.h"
 #include "ui/forms.h"
 
 namespace sonvista::ui {
@@ -114,16 +115,14 @@ const std::wstring& TApplication::Title() {
 }
 
 void TApplication::MeasureScreen() {
-    const HDC screen = GetDC(nullptr);
-    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    const win::WindowDC screen(nullptr);
+    const int dpi = GetDeviceCaps(screen.get(), LOGPIXELSY);
     font_.reset(CreateFontA(MulDiv(-11, dpi, 96), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
                             DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                             DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "MS Sans Serif"));
     TEXTMETRICA metrics{};
-    const HGDIOBJ old = SelectObject(screen, font_.get());
-    const bool measured = GetTextMetricsA(screen, &metrics) != FALSE;
-    SelectObject(screen, old);
-    ReleaseDC(nullptr, screen);
+    const win::SelectedObject font(screen.get(), font_.get());
+    const bool measured = GetTextMetricsA(screen.get(), &metrics) != FALSE;
     textHeight_ = measured && metrics.tmHeight > 0 ? metrics.tmHeight : 13;
 }
 

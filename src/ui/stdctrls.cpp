@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "res/resource.h"
+#include "platform/gdi.h"
 #include "ui/application.h"
 
 namespace sonvista::ui {
@@ -62,24 +62,22 @@ void TImage::Draw(const DRAWITEMSTRUCT& item) const {
     } else if (bitmap_) {
         BITMAP info{};
         GetObjectA(bitmap_.get(), sizeof info, &info);
-        const HDC source = CreateCompatibleDC(dc);
-        const HGDIOBJ old = SelectObject(source, bitmap_.get());
-        BitBlt(dc, r.left, r.top, info.bmWidth, info.bmHeight, source, 0, 0, SRCCOPY);
-        SelectObject(source, old);
-        DeleteDC(source);
+        const win::OwnedMemoryDC source(CreateCompatibleDC(dc));
+        const win::SelectedObject picture(source.get(), bitmap_.get());
+        BitBlt(dc, r.left, r.top, info.bmWidth, info.bmHeight, source.get(), 0, 0, SRCCOPY);
     }
 }
 
 // --- TBitBtn ---
 
-void TBitBtn::Create(TForm& parent, const TBounds& bounds, TBitBtnKind kind) {
+void TBitBtn::Create(TForm& parent, const TBounds& bounds, TBitBtnKind kind, int glyphId) {
     (void)kind;  // bkOK is the only kind
     CreateControl(parent, "BUTTON", "OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, 0,
                   bounds, IDOK, true);
     modalResult_ = mrOk;
 
     win::OwnedBitmap bitmap(static_cast<HBITMAP>(
-        LoadImageA(Application.Instance(), MAKEINTRESOURCEA(IDB_OKGLYPH), IMAGE_BITMAP, 0, 0, 0)));
+        LoadImageA(Application.Instance(), MAKEINTRESOURCEA(glyphId), IMAGE_BITMAP, 0, 0, 0)));
     if (bitmap) {
         BITMAP info{};
         GetObjectA(bitmap.get(), sizeof info, &info);
@@ -126,7 +124,7 @@ void TBitBtn::Draw(const DRAWITEMSTRUCT& item) const {
     caption.resize(static_cast<std::size_t>(
         GetWindowTextW(Handle(), caption.data(), static_cast<int>(caption.size()))));
     const auto font = reinterpret_cast<HFONT>(SendMessageW(Handle(), WM_GETFONT, 0, 0));
-    const HGDIOBJ oldFont = font ? SelectObject(dc, font) : nullptr;
+    const win::SelectedObject selectedFont(dc, font);
     SIZE text{};
     GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &text);
 
@@ -143,7 +141,6 @@ void TBitBtn::Draw(const DRAWITEMSTRUCT& item) const {
     SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
     TextOutW(dc, x + glyphWidth + gap, middle - text.cy / 2, caption.c_str(),
              static_cast<int>(caption.size()));
-    if (oldFont) SelectObject(dc, oldFont);
 
     if (focused) {
         RECT f = item.rcItem;

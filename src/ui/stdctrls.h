@@ -35,11 +35,12 @@ class TImage : public TWinControl {
 
 enum class TBitBtnKind { bkOK };
 
-// A push button with a glyph beside its caption. bkOK: "OK" with the green check mark, the
-// form's default button (Enter presses it), and pressing it ends the form's modal loop.
+// A push button with a glyph beside its caption. bkOK: "OK", the form's default button (Enter
+// presses it), and pressing it ends the form's modal loop. The glyph is the program's bitmap
+// resource `glyphId`; its magenta pixels are transparent.
 class TBitBtn : public TWinControl {
   public:
-    void Create(TForm& parent, const TBounds& bounds, TBitBtnKind kind);
+    void Create(TForm& parent, const TBounds& bounds, TBitBtnKind kind, int glyphId);
 
   protected:
     LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;

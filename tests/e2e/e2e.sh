@@ -7,15 +7,20 @@
 #   --dpi N        run at N pixels per inch (HKCU\Control Panel\Desktop LogPixels; reset after)
 #   --locale NAME  run Wine under LC_ALL=NAME (ru_RU.UTF-8 gives the ANSI code page 1251)
 #   --shot FILE    where the screenshot scenario writes its PNG
+# The driver and the program are both 64-bit (run under wine64) or both 32-bit (run under 32-bit
+# Wine through qemu-i386, see cmake/wine-env.sh).
 # Environment: SONVISTA_WINEPREFIX (see cmake/wine-env.sh); the e2e prefix is its sibling
-# "<prefix>-e2e" unless SONVISTA_E2E_WINEPREFIX names one. SONVISTA_E2E_TIMEOUT bounds the run
-# (seconds, default 170; the driver alone SONVISTA_E2E_RUN_TIMEOUT, default 120).
+# "<prefix>-e2e" unless SONVISTA_E2E_WINEPREFIX names one (for 32-bit, with "-win32" after it).
+# SONVISTA_E2E_TIMEOUT bounds the run (seconds, default 170; the driver alone
+# SONVISTA_E2E_RUN_TIMEOUT, default 120); SONVISTA_E2E_TIME_SCALE multiplies both (default 1).
 set -u
 
 # The whole run has a hard limit: the script re-runs itself under timeout once.
 if [ -z "${SONVISTA_E2E_UNDER_TIMEOUT:-}" ]; then
     export SONVISTA_E2E_UNDER_TIMEOUT=1
-    exec timeout -k 10 "${SONVISTA_E2E_TIMEOUT:-170}" "$0" "$@"
+    scale=${SONVISTA_E2E_TIME_SCALE:-1}
+    export SONVISTA_E2E_RUN_TIMEOUT=$((${SONVISTA_E2E_RUN_TIMEOUT:-120} * scale))
+    exec timeout -k 10 $((${SONVISTA_E2E_TIMEOUT:-170} * scale)) "$0" "$@"
 fi
 
 if [ $# -lt 3 ]; then
@@ -40,8 +45,18 @@ scenarios=("$@")
 
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../../cmake/wine-env.sh"
-export WINEPREFIX="${SONVISTA_E2E_WINEPREFIX:-$WINEPREFIX-e2e}"
+export SONVISTA_WINEPREFIX="${SONVISTA_E2E_WINEPREFIX:-$WINEPREFIX-e2e}"
 unset DISPLAY
+
+# Both executables decide the side: wine64 and its prefix, or 32-bit Wine and its own.
+arch=$(sonvista_pe_arch "$target")
+if [ -z "$arch" ] || [ "$(sonvista_pe_arch "$driver")" != "$arch" ]; then
+    echo "FAIL e2e.sh: $driver and $target are not Windows programs for the same machine"
+    echo "0 passed, 1 failed"
+    exit 1
+fi
+export SONVISTA_WINE_ARCH=$arch
+sonvista_wine_arch "$arch"
 
 winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
 
@@ -52,7 +67,7 @@ cleanup() {
     local status=$?
     trap - EXIT TERM INT HUP
     if [ -n "$dpi_changed" ]; then
-        timeout 30 "$WINE64" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD \
+        timeout 30 "$WINE" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD \
             /d 96 /f </dev/null >/dev/null 2>&1
     fi
     timeout 30 "$WINESERVER" -k >/dev/null 2>&1
@@ -102,10 +117,14 @@ export DISPLAY=":$(head -n1 "$work/display")"
 
 # The prefix: created once, then reused. A server left over from an earlier run goes first.
 timeout 30 "$WINESERVER" -k >/dev/null 2>&1
-SONVISTA_WINEPREFIX="$WINEPREFIX" timeout 180 \
-    bash -c '. "$1"; sonvista_wine_prefix' _ "$here/../../cmake/wine-env.sh" ||
+timeout 180 bash -c '. "$1"; sonvista_wine_prefix' _ "$here/../../cmake/wine-env.sh" ||
     fail "could not create the Wine prefix $WINEPREFIX"
-timeout 60 "$WINE64" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f \
+# 32-bit Wine starts slowly under qemu: a client that starts the server itself may give up on it
+# before it answers, so one persistent server serves the whole run (the cleanup stops it).
+if [ "$arch" = win32 ]; then
+    timeout 30 "$WINESERVER" -p </dev/null >/dev/null 2>&1 || fail "could not start $WINESERVER"
+fi
+timeout 60 "$WINE" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f \
     </dev/null >/dev/null 2>&1 || fail "could not set LogPixels to $dpi"
 [ "$dpi" != 96 ] && dpi_changed=1
 
@@ -124,7 +143,7 @@ echo "e2e: DISPLAY=$DISPLAY WINEPREFIX=$WINEPREFIX dpi=$dpi${locale:+ locale=$lo
 start=$(date +%s)
 # The driver runs inside a Wine virtual desktop; the program inherits it. The desktop wrapper
 # always exits 0, so the verdict comes through DRIVER_RESULT.
-timeout -k 5 "${SONVISTA_E2E_RUN_TIMEOUT:-120}" "$WINE64" explorer /desktop=e2e,1024x768 \
+timeout -k 5 "${SONVISTA_E2E_RUN_TIMEOUT:-120}" "$WINE" explorer /desktop=e2e,1024x768 \
     "$(winpath "$driver")" "${scenarios[@]}" </dev/null 2>>"$work/wine.log" | tr -d '\r' &
 wait $!
 echo "e2e: driver finished in $(($(date +%s) - start)) s"

@@ -9,6 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/commands.h"
+#include "platform/gdi.h"
+#include "support/drop_block.h"
+
 namespace e2e {
 
 // ---- Reporting ---------------------------------------------------------------------------
@@ -370,8 +374,8 @@ int CountPixels(const RECT& r, const std::function<bool(int, int, int)>& pred) {
     const int w = r.right - r.left;
     const int h = r.bottom - r.top;
     if (w <= 0 || h <= 0) return 0;
-    HDC screen = GetDC(nullptr);
-    HDC mem = CreateCompatibleDC(screen);
+    const sonvista::win::WindowDC screen(nullptr);
+    const sonvista::win::OwnedMemoryDC mem(CreateCompatibleDC(screen.get()));
     BITMAPINFO bi{};
     bi.bmiHeader.biSize = sizeof bi.bmiHeader;
     bi.bmiHeader.biWidth = w;
@@ -380,21 +384,18 @@ int CountPixels(const RECT& r, const std::function<bool(int, int, int)>& pred) {
     bi.bmiHeader.biBitCount = 32;
     bi.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    const sonvista::win::OwnedBitmap bmp(
+        CreateDIBSection(screen.get(), &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
     int count = 0;
     if (bmp && bits) {
-        HGDIOBJ old = SelectObject(mem, bmp);
-        BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+        const sonvista::win::SelectedObject selected(mem.get(), bmp.get());
+        BitBlt(mem.get(), 0, 0, w, h, screen.get(), r.left, r.top, SRCCOPY);
         GdiFlush();
         const auto* px = static_cast<const unsigned char*>(bits);
         for (int i = 0; i < w * h; ++i) {
             if (pred(px[4 * i + 2], px[4 * i + 1], px[4 * i])) ++count;
         }
-        SelectObject(mem, old);
-        DeleteObject(bmp);
     }
-    DeleteDC(mem);
-    ReleaseDC(nullptr, screen);
     return count;
 }
 
@@ -556,14 +557,6 @@ Row Target::GetRow(int i) {
     return row;
 }
 
-std::vector<Row> Target::Rows() {
-    std::vector<Row> rows;
-    const int n = RowCount();
-    for (int i = 0; i < n; ++i)
-        rows.push_back(GetRow(i));
-    return rows;
-}
-
 std::string Target::ColumnText(int col, int* width) {
     Remote mem(process, sizeof(LVCOLUMNA) + 256);
     LVCOLUMNA c{};
@@ -699,7 +692,7 @@ bool Target::CancelOpenDialog(HWND dlg) {
 }
 
 bool Target::OpenPlaylist(const std::string& path, DWORD answerMs) {
-    PostMessageA(main, WM_COMMAND, MAKEWPARAM(101, 0), 0);  // ID_OPEN1
+    PostMessageA(main, WM_COMMAND, MAKEWPARAM(ID_OPEN1, 0), 0);
     HWND dlg = WaitOpenDialog();
     return dlg && ConfirmOpenDialog(dlg, path, answerMs);
 }
@@ -763,6 +756,97 @@ bool Target::OpenMenuAndChoose(WORD menuKey, WORD itemKey) {
     if (!popup) return false;
     Tap(itemKey);
     return true;
+}
+
+// ---- The list's rows ----------------------------------------------------------------------
+
+CellReader::CellReader(Target& t, size_t room)
+    : t_(t), room_(room), mem_(t.process, sizeof(LVITEMA) + room + 1) {}
+
+std::string CellReader::Text(int item, int column) {
+    LVITEMA cell{};
+    cell.iSubItem = column;
+    cell.pszText = mem_.At(sizeof cell);
+    cell.cchTextMax = static_cast<int>(room_ + 1);
+    mem_.Write(&cell, sizeof cell);
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutA(t_.list, LVM_GETITEMTEXTA, static_cast<WPARAM>(item),
+                             reinterpret_cast<LPARAM>(mem_.At()), SMTO_NORMAL, 30000, &length)) {
+        return "<no answer>";
+    }
+    mem_.Read(&cell, sizeof cell, mem_.At());
+    std::string text(std::min<size_t>(length, room_), '\0');
+    mem_.Read(text.data(), text.size(), cell.pszText);
+    return text;
+}
+
+int CellReader::Image(int item) {
+    LVITEMA it{};
+    it.mask = LVIF_IMAGE;
+    it.iItem = item;
+    it.iImage = -2;
+    mem_.Write(&it, sizeof it);
+    DWORD_PTR ok = 0;
+    if (!SendMessageTimeoutA(t_.list, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(mem_.At()),
+                             SMTO_NORMAL, 5000, &ok) ||
+        !ok) {
+        return -2;
+    }
+    mem_.Read(&it, sizeof it, mem_.At());
+    return it.iImage;
+}
+
+Row CellReader::Get(int item) {
+    Row r;
+    r.name = Text(item, 0);
+    r.location = Text(item, 1);
+    r.image = Image(item);
+    return r;
+}
+
+std::string Brief(const std::string& s) {
+    if (s.size() <= 80) return Quote(s);
+    return Format("%zu bytes %s...%s", s.size(), Quote(s.substr(0, 40)).c_str(),
+                  Quote(s.substr(s.size() - 20)).c_str());
+}
+
+std::string RowText(const Row& r) {
+    return Format("[%s | %s | %d]", Brief(r.name).c_str(), Brief(r.location).c_str(), r.image);
+}
+
+bool SameRow(const Row& a, const Row& b) {
+    return a.name == b.name && a.location == b.location && a.image == b.image;
+}
+
+void CheckRows(Target& t, const std::string& what, const std::vector<Row>& want, size_t room) {
+    const int count = t.RowCount();
+    if (!Check(count == static_cast<int>(want.size()),
+               Format("%s: %zu rows", what.c_str(), want.size()), Format("%d rows", count))) {
+        return;
+    }
+    if (want.empty()) return;
+    CellReader cells(t, room);
+    for (size_t i = 0; i < want.size(); ++i) {
+        const Row got = cells.Get(static_cast<int>(i));
+        if (!SameRow(got, want[i])) {
+            Check(false, what + ": every row's name, location and image",
+                  Format("row %zu is %s, expected %s", i, RowText(got).c_str(),
+                         RowText(want[i]).c_str()));
+            return;
+        }
+    }
+    Check(true, what + ": every row's name, location and image");
+}
+
+void CheckPlaylists(Target& t, const std::string& folder, const std::vector<PlaylistCase>& cases,
+                    size_t room, const std::function<void(const PlaylistCase&)>& listed) {
+    for (const PlaylistCase& c : cases) {
+        const std::string path = folder + "\\" + c.file;
+        if (!Check(WriteBytes(path, c.bytes), "fixture " + c.file)) continue;
+        if (!Check(t.OpenPlaylist(path), c.file + ": opens through the dialog")) continue;
+        CheckRows(t, c.file, c.rows, room);
+        if (listed && t.RowCount() == static_cast<int>(c.rows.size())) listed(c);
+    }
 }
 
 // ---- Memory of a process -----------------------------------------------------------------
@@ -889,17 +973,12 @@ std::string FirstDifference(const std::vector<unsigned char>& got,
 }
 
 std::vector<unsigned char> ExpectedDrop(const std::vector<std::wstring>& paths) {
-    std::vector<unsigned char> out = {20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0};
+    std::u16string units;
     for (const std::wstring& p : paths) {
-        for (wchar_t ch : p) {
-            out.push_back(static_cast<unsigned char>(ch & 0xFF));
-            out.push_back(static_cast<unsigned char>((ch >> 8) & 0xFF));
-        }
-        out.push_back(0);
-        out.push_back(0);
+        units.append(p.begin(), p.end());
+        units.push_back(0);
     }
-    out.insert(out.end(), 5, 0);
-    return out;
+    return sonvista::support::ExpectedDropBlock(units);
 }
 
 std::wstring Widen(const std::string& ascii) {

@@ -110,7 +110,6 @@ class Target {
     int RowCount();
     int SelectedCount();
     Row GetRow(int i);
-    std::vector<Row> Rows();
     std::string ColumnText(int col, int* width);
     int ColumnCount();
     RECT RowRect(int i);    // screen coordinates
@@ -157,6 +156,48 @@ class Target {
     HWND toolbar = nullptr;
     HWND statusbar = nullptr;
 };
+
+// ---- The list's rows ----------------------------------------------------------------------
+
+// Reads whole cells of the list, however long (up to `room` bytes), through one block of the
+// program's memory.
+class CellReader {
+  public:
+    CellReader(Target& t, size_t room);
+    // The text of a cell (column 0 is the name, 1 the location); "<no answer>" when the program
+    // did not answer in time.
+    std::string Text(int item, int column);
+    int Image(int item);  // -2 when the program did not answer
+    Row Get(int item);
+
+  private:
+    Target& t_;
+    size_t room_;
+    Remote mem_;
+};
+
+// A text for a failure message: short ones whole, long ones by length, head and tail.
+std::string Brief(const std::string& s);
+std::string RowText(const Row& r);         // "[name | location | image]"
+bool SameRow(const Row& a, const Row& b);  // name, location and image
+
+// One check for the number of rows and one for their contents (name, location and image),
+// naming the first wrong row. Texts up to `room` bytes are read whole.
+void CheckRows(Target& t, const std::string& what, const std::vector<Row>& want,
+               size_t room = 4096);
+
+// A playlist to write, open through the dialog and check row by row.
+struct PlaylistCase {
+    std::string file;  // in the folder CheckPlaylists is given
+    std::string bytes;
+    std::vector<Row> rows;
+    bool copyAll = false;  // for the caller: all rows are to be copied afterwards
+};
+// Writes, opens and checks each case in turn in one program run (the type cache goes on from
+// case to case). `listed` runs after each case whose rows are all there.
+void CheckPlaylists(Target& t, const std::string& folder, const std::vector<PlaylistCase>& cases,
+                    size_t room = 4096,
+                    const std::function<void(const PlaylistCase&)>& listed = nullptr);
 
 // ---- Memory of a process -----------------------------------------------------------------
 

@@ -12,24 +12,6 @@ namespace {
 
 const std::string kDir = "C:\\test\\outside";
 
-std::string RowsText(const std::vector<Row>& rows) {
-    std::string all;
-    for (const Row& r : rows)
-        all += Format("[%s | %s | %d] ", Quote(r.name).c_str(), Quote(r.location).c_str(), r.image);
-    return all;
-}
-
-// One check: the list holds exactly these rows (name, location, image), in order.
-bool CheckListed(Target& t, const std::string& what, const std::vector<Row>& want) {
-    const std::vector<Row> got = t.Rows();
-    bool same = got.size() == want.size();
-    for (size_t i = 0; same && i < got.size(); ++i) {
-        same = got[i].name == want[i].name && got[i].location == want[i].location &&
-               got[i].image == want[i].image;
-    }
-    return Check(same, what + ": " + RowsText(want), "listed " + RowsText(got));
-}
-
 // The playlists these scenarios open. The type cache starts empty in every run, so mp3 files
 // get image 1 and txt files image 2.
 const std::vector<Row> kOneRows = {{"One", "C:\\test\\a.mp3", 1}};
@@ -175,7 +157,7 @@ void CommandLineScenario() {
         if (Check(WaitUntil([&] { return t.RowCount() == static_cast<int>(c.rows.size()); }),
                   std::string(c.what) + ": listed once the window is up",
                   Format("%d rows", t.RowCount()))) {
-            CheckListed(t, c.what, c.rows);
+            CheckRows(t, c.what, c.rows);
         }
         t.Close();
     }
@@ -201,14 +183,14 @@ void RelativeEntriesScenario() {
     {
         Target t;
         if (t.Start() && Check(t.OpenPlaylist(playlist), "opened through the dialog")) {
-            CheckListed(t, "after the dialog", kRelativeRows);
+            CheckRows(t, "after the dialog", kRelativeRows);
         }
     }
     {
         Target t;
         if (t.Start(Widen(playlist)) &&
             Check(WaitUntil([&] { return t.RowCount() == 2; }), "opened from the command line")) {
-            CheckListed(t, "from the command line", kRelativeRows);
+            CheckRows(t, "from the command line", kRelativeRows);
         }
     }
     {
@@ -216,7 +198,7 @@ void RelativeEntriesScenario() {
         if (t.Start() &&
             Check(DropFiles(t, Center(WindowRect(t.list)), {Widen(playlist)}) && Caught(t),
                   "dropped on the list")) {
-            CheckListed(t, "after a drop", kRelativeRows);
+            CheckRows(t, "after a drop", kRelativeRows);
         }
     }
 }
@@ -233,7 +215,7 @@ void DropScenario() {
     // Several files dropped on the list: the first is opened, the rest ignored.
     if (Check(DropFiles(t, Center(WindowRect(t.list)), {two, one}) && Caught(t),
               "two playlists dropped on the list")) {
-        CheckListed(t, "the first dropped playlist", kTwoRows);
+        CheckRows(t, "the first dropped playlist", kTwoRows);
     }
 
     // Rows selected and a text on the clipboard: a drop neither copies nor touches them.
@@ -244,7 +226,7 @@ void DropScenario() {
     Check(ClipboardPutText("kept"), "a text is put on the clipboard");
     if (Check(DropFiles(t, Center(WindowRect(t.toolbar)), {one}) && Caught(t),
               "a playlist dropped on the toolbar")) {
-        CheckListed(t, "the dropped playlist replaces the list", kOneRows);
+        CheckRows(t, "the dropped playlist replaces the list", kOneRows);
     }
     Check(ClipboardHas(CF_TEXT) && !ClipboardHas(CF_HDROP) && !t.ButtonEnabled(kCopyButton),
           "the drop copied nothing: the clipboard keeps its text, Copy is disabled");

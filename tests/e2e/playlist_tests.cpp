@@ -12,32 +12,6 @@ bool WriteCommonFixtures() {
     return ok;
 }
 
-namespace {
-
-std::string RowText(const Row& r) {
-    return Format("[%s | %s | %d]", Quote(r.name).c_str(), Quote(r.location).c_str(), r.image);
-}
-
-// Compares the listed rows with the expected ones, one check for the count and one per row.
-void CheckRows(Target& t, const std::string& what, const std::vector<Row>& expected) {
-    const std::vector<Row> rows = t.Rows();
-    std::string all;
-    for (const Row& r : rows)
-        all += RowText(r) + " ";
-    if (!Check(rows.size() == expected.size(),
-               Format("%s: %zu rows", what.c_str(), expected.size()), all)) {
-        return;
-    }
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const Row& e = expected[i];
-        const Row& r = rows[i];
-        Check(r.name == e.name && r.location == e.location && r.image == e.image,
-              Format("%s: row %zu is %s", what.c_str(), i, RowText(e).c_str()), RowText(r));
-    }
-}
-
-}  // namespace
-
 void CheckOpenErrorBox(Target& t, const std::string& what) {
     HWND box = t.WaitDialog("Error");
     if (!Check(box != nullptr, what + ": a box captioned \"Error\" shows")) return;
@@ -69,12 +43,7 @@ void PlaylistsScenario() {
     BeginScenario("playlists");
     // One program run for the whole table: the type cache lives as long as the window, so the
     // image indices go on from one playlist to the next (mp3 1, exe 2, txt 3, MP3 4).
-    struct Case {
-        const char* file;
-        std::string bytes;
-        std::vector<Row> rows;
-    };
-    const Case cases[] = {
+    const std::vector<PlaylistCase> cases = {
         {"basic.m3u",
          "#EXTM3U\r\n#EXTINF:215,Artist, Title\r\nC:\\test\\a.mp3\r\n"
          "#EXTINF:10,Second\r\nC:\\test\\missing.mp3\r\n"
@@ -117,14 +86,7 @@ void PlaylistsScenario() {
 
     Target t;
     if (!t.Start()) return;
-    for (const Case& c : cases) {
-        const std::string path = std::string("C:\\test\\") + c.file;
-        if (!Check(WriteBytes(path, c.bytes), std::string("fixture ") + c.file)) continue;
-        if (!Check(t.OpenPlaylist(path), std::string(c.file) + ": opens through the dialog")) {
-            continue;
-        }
-        CheckRows(t, c.file, c.rows);
-    }
+    CheckPlaylists(t, "C:\\test", cases);
     Check(!t.ButtonEnabled(kCopyButton), "Copy stays disabled while nothing is selected");
     t.Close();
 }

@@ -13,6 +13,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <random>
+#include <set>
+
+#include "support/literal_playlist.h"
 
 namespace e2e {
 
@@ -20,148 +23,7 @@ namespace {
 
 const std::string kDir = "C:\\test\\robust";
 
-// ---- Reading the list back -----------------------------------------------------------------
-
-// Reads whole cells of the list, however long, through one block of the program's memory.
-class CellReader {
-  public:
-    CellReader(Target& t, size_t room)
-        : t_(t), room_(room), mem_(t.process, sizeof(LVITEMA) + room + 1) {}
-
-    // The text of a cell (column 0 is the name, 1 the location); "<no answer>" when the program
-    // did not answer in time.
-    std::string Text(int item, int column) {
-        LVITEMA cell{};
-        cell.iSubItem = column;
-        cell.pszText = mem_.At(sizeof cell);
-        cell.cchTextMax = static_cast<int>(room_ + 1);
-        mem_.Write(&cell, sizeof cell);
-        DWORD_PTR length = 0;
-        if (!SendMessageTimeoutA(t_.list, LVM_GETITEMTEXTA, static_cast<WPARAM>(item),
-                                 reinterpret_cast<LPARAM>(mem_.At()), SMTO_NORMAL, 30000,
-                                 &length)) {
-            return "<no answer>";
-        }
-        mem_.Read(&cell, sizeof cell, mem_.At());
-        std::string text(std::min<size_t>(length, room_), '\0');
-        mem_.Read(text.data(), text.size(), cell.pszText);
-        return text;
-    }
-
-    int Image(int item) {
-        LVITEMA it{};
-        it.mask = LVIF_IMAGE;
-        it.iItem = item;
-        it.iImage = -2;
-        mem_.Write(&it, sizeof it);
-        DWORD_PTR ok = 0;
-        if (!SendMessageTimeoutA(t_.list, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(mem_.At()),
-                                 SMTO_NORMAL, 5000, &ok) ||
-            !ok) {
-            return -2;
-        }
-        mem_.Read(&it, sizeof it, mem_.At());
-        return it.iImage;
-    }
-
-    Row Get(int item) {
-        Row r;
-        r.name = Text(item, 0);
-        r.location = Text(item, 1);
-        r.image = Image(item);
-        return r;
-    }
-
-  private:
-    Target& t_;
-    size_t room_;
-    Remote mem_;
-};
-
-// A text for a failure message: short ones whole, long ones by length, head and tail.
-std::string Brief(const std::string& s) {
-    if (s.size() <= 80) return Quote(s);
-    return Format("%zu bytes %s...%s", s.size(), Quote(s.substr(0, 40)).c_str(),
-                  Quote(s.substr(s.size() - 20)).c_str());
-}
-
-std::string RowText(const Row& r) {
-    return Format("[%s | %s | %d]", Brief(r.name).c_str(), Brief(r.location).c_str(), r.image);
-}
-
-bool SameRow(const Row& a, const Row& b) {
-    return a.name == b.name && a.location == b.location && a.image == b.image;
-}
-
-// One check for the number of rows and one for their contents, naming the first wrong row.
-void CheckRows(Target& t, const std::string& what, const std::vector<Row>& want,
-               size_t room = 4096) {
-    const int count = t.RowCount();
-    if (!Check(count == static_cast<int>(want.size()),
-               Format("%s: %zu rows", what.c_str(), want.size()), Format("%d rows", count))) {
-        return;
-    }
-    if (want.empty()) return;
-    CellReader cells(t, room);
-    for (size_t i = 0; i < want.size(); ++i) {
-        const Row got = cells.Get(static_cast<int>(i));
-        if (!SameRow(got, want[i])) {
-            Check(false, what + ": every row's name, location and image",
-                  Format("row %zu is %s, expected %s", i, RowText(got).c_str(),
-                         RowText(want[i]).c_str()));
-            return;
-        }
-    }
-    Check(true, what + ": every row's name, location and image");
-}
-
 // ---- What the rules say a playlist lists ---------------------------------------------------
-
-struct Entry {
-    std::string name;
-    std::string location;
-};
-
-// The reading rules, byte by byte: a line starting with '#' adds what follows its first comma
-// to the next entry's name; any other line is a location. A CR ends a line and one LF right
-// after it is skipped. The entry cut off by the end of the file counts only if its location
-// has more than 3 characters.
-std::vector<Entry> ScanPlaylist(const std::string& bytes) {
-    std::vector<Entry> out;
-    if (bytes.empty()) return out;
-    Entry entry;
-    size_t pos = 0;
-    char c = bytes[0];
-    // False at the end of the file, after the entry in progress was flushed.
-    auto advance = [&] {
-        if (++pos < bytes.size()) {
-            c = bytes[pos];
-            return true;
-        }
-        if (entry.location.size() > 3) out.push_back(entry);
-        return false;
-    };
-    auto skipLineEnd = [&] { return advance() && (c != '\n' || advance()); };
-    for (;;) {
-        while (c == '#') {
-            bool inName = false;
-            while (c != '\r') {
-                if (!advance()) return out;
-                if (c == '\r') inName = false;
-                if (inName) entry.name += c;
-                if (c == ',') inName = true;
-            }
-            if (!skipLineEnd()) return out;
-        }
-        while (c != '\r') {
-            entry.location += c;
-            if (!advance()) return out;
-        }
-        if (!skipLineEnd()) return out;
-        out.push_back(entry);
-        entry = Entry();
-    }
-}
 
 // A playlist whose telling splits each land on a 64 KiB border, where the reader takes up its
 // next block of the file: inside a location's CR LF and a comment's CR LF, before a comment's
@@ -188,46 +50,37 @@ std::string BlockBorders() {
     return bytes;
 }
 
-// The existence test: a directory search with the location as its pattern (the system reads
-// it up to its first NUL) finds a first match that is a file written in 1980..2107.
-bool SearchFindsFile(const std::string& location) {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(location.c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return false;
-    FindClose(search);
-    FILETIME local;
-    SYSTEMTIME st;
-    return (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
-           FileTimeToLocalFileTime(&found.ftLastWriteTime, &local) &&
-           FileTimeToSystemTime(&local, &st) && st.wYear >= 1980 && st.wYear <= 2107;
-}
-
-// The rows one program run must show, playlist after playlist: the type cache lives as long
-// as the window, so it is kept here across loads too. Relative locations are resolved against
-// the driver's current directory, which must be the program's (the open dialog makes it the
-// playlist's folder).
+// The rows one program run must show, playlist after playlist: the reading rules read
+// literally, each location completed with the playlist's drive, and an image for each type of
+// the locations the test states to name existing files (listed up to their first NUL, as the
+// list shows them and the system reads them). The type cache lives as long as the window, so it
+// is kept here across loads too.
 class Expectation {
   public:
-    std::vector<Row> Load(const std::string& playlistPath, const std::string& bytes) {
+    std::vector<Row> Load(const std::string& playlistPath, const std::string& bytes,
+                          const std::set<std::string>& existing) {
+        sonvista::support::Literal literal;
+        literal.bytes = bytes;
+        literal.drive.clear();  // the drive goes in below, once the type is taken
+        literal.Run();
         std::vector<Row> rows;
-        for (Entry& e : ScanPlaylist(bytes)) {
+        for (const sonvista::support::Row& e : literal.rows) {
             const size_t dot = e.location.rfind('.');
             const std::string type =
                 dot == std::string::npos ? e.location : e.location.substr(dot + 1);
-            if (e.location.size() < 2 || e.location[1] != ':') {
-                e.location.insert(0, playlistPath, 0, 2);
+            std::string location = e.location;
+            if (location.size() < 2 || location[1] != ':') {
+                location.insert(0, playlistPath, 0, 2);
             }
-            int image = 0;
-            if (SearchFindsFile(e.location)) {
-                auto slot = std::find(types_.begin(), types_.end(), type);
-                if (slot == types_.end()) slot = types_.insert(types_.end(), type);
-                image = static_cast<int>(slot - types_.begin()) + 1;
-            }
-            // The list holds its texts up to their first NUL.
             Row r;
             r.name = e.name.c_str();
-            r.location = e.location.c_str();
-            r.image = image;
+            r.location = location.c_str();
+            r.image = 0;
+            if (existing.count(r.location) != 0) {
+                auto slot = std::find(types_.begin(), types_.end(), type);
+                if (slot == types_.end()) slot = types_.insert(types_.end(), type);
+                r.image = static_cast<int>(slot - types_.begin()) + 1;
+            }
             rows.push_back(r);
         }
         return rows;
@@ -366,13 +219,9 @@ void OddPlaylistsScenario() {
     const std::string longLocation = "C:\\test\\" + std::string(1000000, 'x') + ".mp3";
     // One program run: the type cache goes on from case to case (mp3 1, txt 2, "mp3\0tail" 3,
     // y 4, "mp?" 5, z 6).
-    struct Case {
-        const char* file;
-        std::string bytes;
-        std::vector<Row> rows;
-        bool copyAll = false;  // then Control+A, Control+C: the listed locations, in order
-    };
-    const Case cases[] = {
+    // A case with copyAll is then copied whole: Control+A, Control+C give the listed locations,
+    // in order.
+    const std::vector<PlaylistCase> cases = {
         // A CR alone ends a line; the last line is listed at the end of the file.
         {"cr-only.m3u",
          "#EXTM3U\r#EXTINF:1,One\rC:\\test\\a.mp3\r\r#EXTINF:2,Two\rC:\\test\\song.txt",
@@ -424,20 +273,13 @@ void OddPlaylistsScenario() {
     Target t;
     if (!t.Start()) return;
     const MemoryUse memory = MemoryOf(t.process);
-    for (const Case& c : cases) {
-        const std::string path = kDir + "\\" + c.file;
-        if (!Check(WriteBytes(path, c.bytes), std::string("fixture ") + c.file)) continue;
-        if (!Check(t.OpenPlaylist(path), std::string(c.file) + ": opens through the dialog")) {
-            continue;
-        }
-        CheckRows(t, c.file, c.rows, longLocation.size() + 16);
-        if (c.copyAll && t.RowCount() == static_cast<int>(c.rows.size())) {
-            std::vector<std::wstring> paths;
-            for (const Row& r : c.rows)
-                paths.push_back(Widen(r.location));
-            CheckSelectAllAndCopy(t, c.file, paths, 5000);
-        }
-    }
+    CheckPlaylists(t, kDir, cases, longLocation.size() + 16, [&](const PlaylistCase& c) {
+        if (!c.copyAll) return;
+        std::vector<std::wstring> paths;
+        for (const Row& r : c.rows)
+            paths.push_back(Widen(r.location));
+        CheckSelectAllAndCopy(t, c.file, paths, 5000);
+    });
     Check(t.Alive() && t.Responsive(), "the program is still running");
     CheckPeakMemory(t, "odd playlists", memory, kSmallInputMemory, kSmallInputWhy);
     t.Close();
@@ -446,16 +288,11 @@ void OddPlaylistsScenario() {
 void BytesAndPathsScenario() {
     BeginScenario("bytes-and-paths");
     MakeDirectory(kDir);
-    // The program's current directory is the last playlist's folder; relative locations are
-    // resolved there by both.
-    SetCurrentDirectoryA(kDir.c_str());
 
     std::mt19937 random(20240607);
     std::string noise(64 * 1024, '\0');
     for (char& c : noise)
         c = static_cast<char>(random() & 0xFF);
-    const std::string noisePath = kDir + "\\noise.m3u";
-    Check(WriteBytes(noisePath, noise), "64 KiB of random bytes written");
 
     // A real program's bytes.
     std::string binary;
@@ -468,9 +305,7 @@ void BytesAndPathsScenario() {
         binary.resize(got);
         CloseHandle(f);
     }
-    const std::string binaryPath = kDir + "\\program.m3u";
-    Check(!binary.empty() && WriteBytes(binaryPath, binary),
-          Format("a copy of a program (%zu bytes) written as a playlist", binary.size()));
+    Check(!binary.empty(), Format("a program read (%zu bytes) to be a playlist", binary.size()));
 
     // Locations the system reads in more than one way: trailing dots and spaces, "." and "..",
     // forward slashes, stream names, device names, the DOS wildcards < > ".
@@ -479,19 +314,26 @@ void BytesAndPathsScenario() {
         "C:\\test\\a.mp3\\..\\b.mp3\r\nC:\\test\\..\\..\\test\\song.txt\r\nC:/test/B2.MP3\r\n"
         "C:\\test\\a.mp3::$DATA\r\nC:\\test\\con\r\nC:\\test\\aux.mp3\r\nnul\r\n"
         "C:\\test\\a<mp3\r\nC:\\test\\a>mp3\r\nC:\\test\\\"a.mp3\"\r\nC:\\TEST\\A.MP3\\\\\r\n";
-    const std::string pathsPath = kDir + "\\paths.m3u";
-    Check(WriteBytes(pathsPath, paths), "a playlist of odd paths written");
+    // What the system answers for them: a trailing dot or space is dropped, "\." is the file
+    // itself and ".." steps back over it (and stays at the root above it), '/' separates like
+    // '\', and '>' matches any one character. Not files: "a.mp3\.." is the folder, a stream
+    // name, devices, '<' and '"' here, and a doubled trailing backslash.
+    const std::set<std::string> pathsExisting = {
+        "C:\\test\\a.mp3.",
+        "C:\\test\\a.mp3 ",
+        "C:\\test\\a.mp3\\.",
+        "C:\\test\\a.mp3\\..\\b.mp3",
+        "C:\\test\\..\\..\\test\\song.txt",
+        "C:/test/B2.MP3",
+        "C:\\test\\a>mp3",
+    };
 
     const std::string borders = BlockBorders();
-    const std::string bordersPath = kDir + "\\borders.m3u";
-    Check(WriteBytes(bordersPath, borders), "a playlist with lines across 64 KiB borders written");
 
     // Every byte value, NUL included: up, down and up again.
     std::string everyByte;
     for (int i = 0; i < 3 * 256; ++i)
         everyByte += static_cast<char>(i / 256 == 1 ? 255 - i % 256 : i % 256);
-    const std::string everyBytePath = kDir + "\\every-byte.m3u";
-    Check(WriteBytes(everyBytePath, everyByte), "a playlist of every byte value written");
     // One entry whose name and location hold every byte from 0x01 to 0xFF but CR, which ends
     // the line wherever it stands.
     std::string allButCr;
@@ -499,34 +341,36 @@ void BytesAndPathsScenario() {
         if (i != '\r') allButCr += static_cast<char>(i);
     const std::string allBytes =
         "#EXTINF:1," + allButCr + "\r\nC:\\test\\robust\\" + allButCr + "\r\n";
-    const std::string allBytesPath = kDir + "\\all-bytes.m3u";
-    Check(WriteBytes(allBytesPath, allBytes), "a name and a location of every byte written");
 
+    // The files of the borders playlist are the common ones in C:\test; no location of the
+    // program, the noise or the byte values names a file. A case with copyAll is then copied
+    // whole: each byte becomes the unit the ANSI code page gives it.
+    const std::set<std::string> commonFiles = {"C:\\test\\a.mp3", "C:\\test\\b.mp3",
+                                               "C:\\test\\song.txt"};
     struct Case {
-        const std::string& path;
+        const char* file;
         const std::string& bytes;
-        // Then all rows are copied: each byte becomes the unit the ANSI code page gives it.
+        const std::set<std::string>& existing;
         bool copyAll;
     };
-    const Case cases[] = {
-        {pathsPath, paths, false}, {bordersPath, borders, false},    {binaryPath, binary, false},
-        {noisePath, noise, true},  {everyBytePath, everyByte, true}, {allBytesPath, allBytes, true},
+    const Case inputs[] = {
+        {"paths.m3u", paths, pathsExisting, false}, {"borders.m3u", borders, commonFiles, false},
+        {"program.m3u", binary, {}, false},         {"noise.m3u", noise, {}, true},
+        {"every-byte.m3u", everyByte, {}, true},    {"all-bytes.m3u", allBytes, {}, true},
     };
     Expectation rules;
+    std::vector<PlaylistCase> cases;
+    for (const Case& c : inputs) {
+        const std::string path = kDir + "\\" + c.file;
+        cases.push_back({c.file, c.bytes, rules.Load(path, c.bytes, c.existing), c.copyAll});
+    }
     Target t;
     if (!t.Start()) return;
     const MemoryUse memory = MemoryOf(t.process);
-    for (const Case& c : cases) {
-        const std::vector<Row> want = rules.Load(c.path, c.bytes);
-        const ULONGLONG start = GetTickCount64();
-        if (!Check(t.OpenPlaylist(c.path), c.path + ": opens through the dialog")) continue;
-        std::printf("     %s: %zu rows in %llu ms\n", c.path.c_str(), want.size(),
-                    GetTickCount64() - start);
-        CheckRows(t, c.path, want, 64 * 1024);
-        if (!c.copyAll || t.RowCount() != static_cast<int>(want.size())) continue;
-
+    CheckPlaylists(t, kDir, cases, 64 * 1024, [&](const PlaylistCase& c) {
+        if (!c.copyAll) return;
         std::vector<std::wstring> units;
-        for (const Row& r : want) {
+        for (const Row& r : c.rows) {
             std::wstring u;
             for (char b : r.location) {
                 WCHAR unit = 0;
@@ -535,12 +379,11 @@ void BytesAndPathsScenario() {
             }
             units.push_back(CopiedLocation(u));
         }
-        CheckSelectAllAndCopy(t, c.path, units, 5000);
-    }
+        CheckSelectAllAndCopy(t, c.file, units, 5000);
+    });
     Check(t.Alive() && t.Responsive(), "the program is still running");
     CheckPeakMemory(t, "bytes and paths", memory, kSmallInputMemory, kSmallInputWhy);
     t.Close();
-    SetCurrentDirectoryA("C:\\");
 }
 
 // Names the system takes for devices, typed into the open dialog: a device is not a playlist
@@ -605,14 +448,9 @@ void LongLocationsScenario() {
         playlist += "#EXTINF:1,len\r\n" + l + "\r\n";
     const std::string path = kDir + "\\long.m3u";
     WriteBytes(path, playlist);
-    SetCurrentDirectoryA(kDir.c_str());
-    Expectation rules;
-    const std::vector<Row> want = rules.Load(path, playlist);
-    SetCurrentDirectoryA("C:\\");
-    std::printf("     the search finds:");
-    for (const Row& r : want)
-        std::printf(" %zu:%s", r.location.size(), r.image ? "yes" : "no");
-    std::printf("\n");
+    // The search finds the files at 259 and 260 characters (the system here takes a path one
+    // past what MAX_PATH holds with its NUL), not the longer ones.
+    const std::vector<Row> want = Expectation().Load(path, playlist, {locations[0], locations[1]});
 
     Target t;
     if (!t.Start()) return;
@@ -877,9 +715,8 @@ void HugeLines(size_t size) {
     };
     for (const Case& c : cases) {
         if (!Check(WriteBytes(path, c.bytes), c.what + ": written")) continue;
-        SetCurrentDirectoryA(kDir.c_str());
-        const std::vector<Row> want = Expectation().Load(path, c.bytes);
-        SetCurrentDirectoryA("C:\\");
+        // No line of these names a file.
+        const std::vector<Row> want = Expectation().Load(path, c.bytes, {});
 
         Target t;
         if (!t.Start()) return;

@@ -1,15 +1,17 @@
 // The scenarios the driver can run, by the names given on its command line.
 #pragma once
 
+#include "app/commands.h"
 #include "harness.h"
 
 namespace e2e {
 
-// Command and control identifiers of the main window (src/app/commands.h).
-inline constexpr int kOpenCommand = 101;
-inline constexpr int kOpenButton = 201;
-inline constexpr int kCopyButton = 203;
-inline constexpr int kAboutCommand = 103;
+// The main window's commands: File > Open and Help > About, and the toolbar's Open and Copy
+// buttons.
+inline constexpr int kOpenCommand = ID_OPEN1;
+inline constexpr int kAboutCommand = ID_ABOUT1;
+inline constexpr int kOpenButton = ID_TOOLBUTTON1;
+inline constexpr int kCopyButton = ID_TOOLBUTTON3;
 
 // Files every scenario may rely on: C:\test\a.mp3, b.mp3, B2.MP3 and song.txt.
 bool WriteCommonFixtures();

@@ -3,29 +3,27 @@
 
 #include <cstdlib>
 
+#include "platform/gdi.h"
+
 namespace e2e {
 
 namespace {
 
 int ScreenDpi() {
-    HDC dc = GetDC(nullptr);
-    const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
-    ReleaseDC(nullptr, dc);
-    return dpi;
+    const sonvista::win::WindowDC screen(nullptr);
+    return GetDeviceCaps(screen.get(), LOGPIXELSY);
 }
 
 // The text height of the window's font on this screen; the layout is written for 13.
 int TextHeight(int dpi) {
-    HDC dc = GetDC(nullptr);
-    HFONT font = CreateFontA(MulDiv(-11, dpi, 96), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                             DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                             DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "MS Sans Serif");
-    HGDIOBJ old = SelectObject(dc, font);
+    const sonvista::win::WindowDC screen(nullptr);
+    const sonvista::win::OwnedFont font(
+        CreateFontA(MulDiv(-11, dpi, 96), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                    OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                    DEFAULT_PITCH | FF_DONTCARE, "MS Sans Serif"));
+    const sonvista::win::SelectedObject selected(screen.get(), font.get());
     TEXTMETRICA tm{};
-    GetTextMetricsA(dc, &tm);
-    SelectObject(dc, old);
-    DeleteObject(font);
-    ReleaseDC(nullptr, dc);
+    GetTextMetricsA(screen.get(), &tm);
     return tm.tmHeight;
 }
 

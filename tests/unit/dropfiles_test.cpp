@@ -5,9 +5,12 @@
 #include <vector>
 
 #include "core/dropfiles.h"
+#include "support/drop_block.h"
 
 namespace sonvista {
 namespace {
+
+using support::ExpectedDropBlock;
 
 std::vector<unsigned char> Block(const std::u16string& staged) {
     std::vector<unsigned char> block(DropBlockSize(staged.size()).value(), 0xCC);
@@ -15,37 +18,23 @@ std::vector<unsigned char> Block(const std::u16string& staged) {
     return block;
 }
 
-std::vector<unsigned char> Expected(const std::vector<std::uint16_t>& units) {
-    std::vector<unsigned char> b = {20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0};
-    for (const std::uint16_t u : units) {
-        b.push_back(static_cast<unsigned char>(u & 0xFF));
-        b.push_back(static_cast<unsigned char>(u >> 8));
-    }
-    b.insert(b.end(), 5, 0);
-    return b;
-}
-
-std::vector<std::uint16_t> Units(const std::u16string& text) {
-    return std::vector<std::uint16_t>(text.begin(), text.end());
-}
-
 TEST(DropBlock, OneLocation) {
     const std::u16string staged(u"C:\\a.mp3\0", 9);
     const auto block = Block(staged);
     EXPECT_EQ(block.size(), 43u);
-    EXPECT_EQ(block, Expected(Units(staged)));
+    EXPECT_EQ(block, ExpectedDropBlock(staged));
 }
 
 TEST(DropBlock, TwoLocationsSecondAtOffset30) {
     const std::u16string staged(u"C:\\a\0D:\\b\0", 10);
     const auto block = Block(staged);
     EXPECT_EQ(block.size(), 45u);
-    EXPECT_EQ(block, Expected(Units(staged)));
+    EXPECT_EQ(block, ExpectedDropBlock(staged));
     EXPECT_EQ(block[30], 'D');
 }
 
 TEST(DropBlock, NothingStagedIsAnEmptyList) {
-    EXPECT_EQ(Block(u""), Expected({}));
+    EXPECT_EQ(Block(u""), ExpectedDropBlock(u""));
 }
 
 // T counts units: a character beyond the BMP is two of them, and both go in as they are.
@@ -53,7 +42,8 @@ TEST(DropBlock, SurrogatePairsCountAsTwoUnits) {
     const std::u16string staged(u"C:\\\u041F\U0001F3B5.mp3\0", 11);
     const auto block = Block(staged);
     EXPECT_EQ(block.size(), 2 * 11 + 25u);
-    EXPECT_EQ(block, Expected({'C', ':', '\\', 0x041F, 0xD83C, 0xDFB5, '.', 'm', 'p', '3', 0}));
+    EXPECT_EQ(block, ExpectedDropBlock(std::u16string(
+                         {u'C', u':', u'\\', 0x041F, 0xD83C, 0xDFB5, u'.', u'm', u'p', u'3', 0})));
 }
 
 TEST(DropBlock, SizeThatCannotBeAllocatedIsRefused) {

@@ -7,6 +7,7 @@
 
 #include "core/playlist.h"
 #include "support/latin1.h"
+#include "support/memory_source.h"
 
 namespace sonvista {
 namespace {
@@ -151,22 +152,6 @@ TEST(TypeCache, KeepsWorkingPastNinetyNineTypes) {
 }
 
 // The cache outlives a playlist: a second load reuses the slots of the first.
-class BytesOf final : public ByteSource {
-  public:
-    explicit BytesOf(std::string b) : bytes_(std::move(b)) {}
-    std::size_t Read(unsigned char* buffer, std::size_t size) override {
-        const std::size_t n = std::min(size, bytes_.size() - pos_);
-        bytes_.copy(reinterpret_cast<char*>(buffer), n, pos_);
-        pos_ += n;
-        return n;
-    }
-    void Close() override {}
-
-  private:
-    std::string bytes_;
-    std::size_t pos_ = 0;
-};
-
 TEST(TypeCache, SurvivesTheNextPlaylist) {
     SetOfFiles probe({"E:song.mp3", "E:\\b\\two.mp3", "E:\\c.ogg"});
     CountingIcons icons;
@@ -174,14 +159,14 @@ TEST(TypeCache, SurvivesTheNextPlaylist) {
     PlaylistState state;
     PlaylistStore store;
     ThreadedProbeRunner runner;
-    BytesOf one("song.mp3\r\n");
+    support::MemorySource one("song.mp3\r\n");
     LoadPlaylist(one, u"E:\\lists\\one.m3u", state, cache, store, probe, icons, runner);
     ASSERT_EQ(store.Count(), 1u);
     EXPECT_EQ(store.Image(0), 1);
     std::u16string location;
     store.LocationText(0, location);
     EXPECT_EQ(location, u"E:song.mp3");
-    BytesOf two("E:\\c.ogg\r\nE:\\b\\two.mp3\r\n");
+    support::MemorySource two("E:\\c.ogg\r\nE:\\b\\two.mp3\r\n");
     LoadPlaylist(two, u"E:\\lists\\two.m3u", state, cache, store, probe, icons, runner);
     ASSERT_EQ(store.Count(), 2u);
     EXPECT_EQ(store.Image(0), 2);

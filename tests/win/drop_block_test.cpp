@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/win32_playlist.h"
+#include "support/drop_block.h"
 
 namespace sonvista::win {
 namespace {
@@ -23,17 +24,7 @@ std::vector<unsigned char> Staged(const std::string& text) {
     return std::vector<unsigned char>(text.begin(), text.end());
 }
 
-// The header, then each unit little-endian, then five zero bytes.
-std::vector<unsigned char> Expected(const std::u16string& units) {
-    std::vector<unsigned char> bytes = {20, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                        0,  0, 0, 0, 0, 0, 1, 0, 0, 0};
-    for (const char16_t u : units) {
-        bytes.push_back(static_cast<unsigned char>(u & 0xFF));
-        bytes.push_back(static_cast<unsigned char>(u >> 8));
-    }
-    bytes.insert(bytes.end(), 5, 0);
-    return bytes;
-}
+using sonvista::support::ExpectedDropBlock;
 
 // The tests that need another code page skip elsewhere, and fail where the environment says
 // it must be there.
@@ -50,14 +41,14 @@ TEST(DropBlock, HoldsOneLocation) {
     OwnedGlobal block(BuildDropBlock(staged));
     ASSERT_TRUE(block);
     EXPECT_EQ(GlobalSize(block.get()), 43u);
-    EXPECT_EQ(BlockBytes(block.get()), Expected(std::u16string(u"C:\\a.mp3\0", 9)));
+    EXPECT_EQ(BlockBytes(block.get()), ExpectedDropBlock(std::u16string(u"C:\\a.mp3\0", 9)));
 }
 
 TEST(DropBlock, NothingStagedIsAnEmptyList) {
     OwnedGlobal block(BuildDropBlock(std::span<const unsigned char>()));
     ASSERT_TRUE(block);
     EXPECT_EQ(GlobalSize(block.get()), 25u);
-    EXPECT_EQ(BlockBytes(block.get()), Expected(u""));
+    EXPECT_EQ(BlockBytes(block.get()), ExpectedDropBlock(u""));
 }
 
 TEST(DropBlock, CyrillicLocationUnderCodePage1251) {
@@ -69,7 +60,7 @@ TEST(DropBlock, CyrillicLocationUnderCodePage1251) {
     ASSERT_TRUE(block);
     EXPECT_EQ(GlobalSize(block.get()), 2 * staged.size() + 25);
     EXPECT_EQ(BlockBytes(block.get()),
-              Expected(std::u16string(u"C:\\\u0410\u0431.mp3\0D:\\\u044F\0", 15)));
+              ExpectedDropBlock(std::u16string(u"C:\\\u0410\u0431.mp3\0D:\\\u044F\0", 15)));
 }
 
 // Every byte of the ANSI code page, decoded on its own and as one string with the others
@@ -163,7 +154,7 @@ TEST(DropBlock, ShiftJisLocationsKeepTheirCharacters) {
     OwnedGlobal block(BuildDropBlock(Staged(staged)));
     ASSERT_TRUE(block);
     const std::u16string units = kShiftJisText + u'\0' + kShiftJisText + u'\0';
-    EXPECT_EQ(BlockBytes(block.get()), Expected(units));
+    EXPECT_EQ(BlockBytes(block.get()), ExpectedDropBlock(units));
 }
 
 TEST(DropBlock, Utf16UnitsGoInAsTheyAre) {
@@ -171,7 +162,7 @@ TEST(DropBlock, Utf16UnitsGoInAsTheyAre) {
     OwnedGlobal block(BuildDropBlock(std::span<const char16_t>(staged)));
     ASSERT_TRUE(block);
     EXPECT_EQ(GlobalSize(block.get()), 2 * staged.size() + 25);
-    EXPECT_EQ(BlockBytes(block.get()), Expected(staged));
+    EXPECT_EQ(BlockBytes(block.get()), ExpectedDropBlock(staged));
 }
 
 }  // namespace

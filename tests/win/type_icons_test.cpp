@@ -17,10 +17,14 @@ std::u16string Wide(const std::string& ansi) {
     return std::u16string(wide.begin(), wide.end());
 }
 
+// The program's number for its document icon. This test has no such resource, so the system's
+// application icon stands in for it.
+constexpr int kDocumentIcon = 6;
+
 class TypeIconsTest : public ::testing::Test {
   protected:
     OwnedImageList images_{ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 1, 1)};
-    ShellTypeIcons icons_{GetModuleHandleA(nullptr), images_.get()};
+    ShellTypeIcons icons_{GetModuleHandleA(nullptr), images_.get(), kDocumentIcon};
     int Count() const { return ImageList_GetImageCount(images_.get()); }
 };
 
@@ -78,9 +82,13 @@ TEST_F(TypeIconsTest, TooLongLocationIsNotHandedToTheShell) {
 }
 
 TEST_F(TypeIconsTest, IconTheListRefusesIsReplaced) {
-    ASSERT_EQ(ShellTypeIcons::AppendImage(images_.get(), nullptr, GetModuleHandleA(nullptr)), 0);
+    ASSERT_EQ(ShellTypeIcons::AppendImage(images_.get(), nullptr, GetModuleHandleA(nullptr),
+                                          kDocumentIcon),
+              0);
     HICON bogus = reinterpret_cast<HICON>(static_cast<LONG_PTR>(0x7FF0));
-    ASSERT_EQ(ShellTypeIcons::AppendImage(images_.get(), bogus, GetModuleHandleA(nullptr)), 1);
+    ASSERT_EQ(
+        ShellTypeIcons::AppendImage(images_.get(), bogus, GetModuleHandleA(nullptr), kDocumentIcon),
+        1);
     EXPECT_EQ(Count(), 2);
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Draws Sonvista's pictures and writes them into this folder.
+"""Draws Sonvista's pictures and writes them into res/, beside the resource script.
 
-    python3 res/make_images.py
+    python3 tools/make_images.py
 
 Standard library only. The output is byte-for-byte the same on every run and every machine:
 no clocks, no randomness, and only arithmetic that IEEE 754 rounds exactly (+ - * / and sqrt;
@@ -20,7 +20,7 @@ import os
 import struct
 from math import sqrt
 
-HERE = os.path.dirname(os.path.abspath(__file__))
+RES = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "res")
 
 MAGENTA = (255, 0, 255)
 
@@ -598,7 +598,7 @@ def main():
         "okglyph.bmp": bmp24(ok_glyph()),
     }
     for name, data in outputs.items():
-        with open(os.path.join(HERE, name), "wb") as f:
+        with open(os.path.join(RES, name), "wb") as f:
             f.write(data)
         print(f"{name}: {len(data)} bytes")
 
