@@ -58,6 +58,11 @@ std::string WritePlaylist(const std::vector<Entry>& entries, const std::string& 
     return path;
 }
 
+// The benchmark's own paths are ASCII.
+std::wstring Wide(const std::string& ascii) {
+    return std::wstring(ascii.begin(), ascii.end());
+}
+
 void Pump() {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -209,6 +214,65 @@ void Line(const char* what, const Figures& f, std::size_t n) {
                 f.median * 1e3, f.min * 1e3, f.max * 1e3, f.median * 1e6 / static_cast<double>(n));
 }
 
+// The same playlist of non-ASCII names and locations in UTF-8 and in Windows-1252: which
+// encoding it is read in must cost little. The locations go through C:\bench\café, which
+// bench/run links to the files' folder, so every file is there in both.
+void EncodingFigures(std::size_t n, int runs) {
+    std::string utf8 = "#EXTM3U\r\n", ansi = "#EXTM3U\r\n";
+    char buf[256];
+    for (std::size_t i = 0; i < n; ++i) {
+        // "Chanson n°… – Éléonore …" and "C:\bench\café\d…\….ext", in UTF-8.
+        std::snprintf(buf, sizeof buf,
+                      "#EXTINF:%zu,Chanson n\xC2\xB0%07zu - \xC3\x89l\xC3\xA9onore %05zu\r\n"
+                      "C:\\bench\\caf\xC3\xA9\\d%04zu\\%07zu.%s\r\n",
+                      180 + i % 240, i, i % 1000, i / 1000, i, kTypes[i % 5]);
+        const std::string line = buf;
+        utf8 += line;
+        // The same characters in Windows-1252: each two-byte sequence is one byte there.
+        for (std::size_t k = 0; k < line.size(); ++k) {
+            const auto c = static_cast<unsigned char>(line[k]);
+            if (c == 0xC2 || c == 0xC3) {
+                ansi += static_cast<char>((static_cast<unsigned char>(line[k + 1]) & 0x3F) |
+                                          (c == 0xC2 ? 0x80 : 0xC0));
+                ++k;
+            } else {
+                ansi += static_cast<char>(c);
+            }
+        }
+    }
+    const std::wstring utf8Path = L"C:\\bench\\unicode-utf8.m3u";
+    const std::wstring ansiPath = L"C:\\bench\\unicode-ansi.m3u";
+    std::ofstream("C:\\bench\\unicode-utf8.m3u", std::ios::binary) << utf8;
+    std::ofstream("C:\\bench\\unicode-ansi.m3u", std::ios::binary) << ansi;
+
+    std::vector<double> timesUtf8, timesAnsi;
+    for (int r = 0; r < runs; ++r) {
+        for (const bool asUtf8 : {true, false}) {
+            MainForm->ClearList();
+            Pump();
+            const double t =
+                Time(1, [&] { MainForm->LoadPlaylistFile(asUtf8 ? utf8Path : ansiPath); }).median;
+            (asUtf8 ? timesUtf8 : timesAnsi).push_back(t);
+            int found = 0;
+            for (std::size_t row = 0; row < MainForm->Rows().Count(); ++row)
+                found += MainForm->Rows().Image(row) != 0;
+            if (found != static_cast<int>(n))
+                std::printf("  !! %s: %d of %zu files found (ANSI code page %u)\n",
+                            asUtf8 ? "UTF-8" : "ANSI", found, n, GetACP());
+            Pump();
+        }
+    }
+    auto figures = [](std::vector<double> t) {
+        std::sort(t.begin(), t.end());
+        return Figures{t[t.size() / 2], t.front(), t.back()};
+    };
+    const Figures u = figures(timesUtf8), a = figures(timesAnsi);
+    std::printf("\nEncodings: %zu entries, non-ASCII names and locations (%d runs)\n", n, runs);
+    Line("open, UTF-8 (found by validity)", u, n);
+    Line("open, the same in Windows-1252", a, n);
+    std::printf("  ratio UTF-8/ANSI %.2f   target <= 1.20\n", u.median / a.median);
+}
+
 void SelectFirst(TMainForm& form, int n) {
     HWND list = form.ListView1.Handle();
     SendMessageA(list, WM_SETREDRAW, FALSE, 0);
@@ -344,7 +408,7 @@ void CompareCopy(const char* what, const std::vector<Entry>& entries, std::size_
     const Figures bare = Time(7, [&] { BareClipboard(blockSize, MainForm->Handle()); });
     // Where the copy's own time goes: staging the selected locations from the store, and
     // building the block from them.
-    std::vector<unsigned char> stagedBytes;
+    std::vector<char16_t> stagedBytes;
     const Figures stage = Time(5, [&] {
         std::size_t at = 0;
         MainForm->ListView1.Selection().ForEachRange([&](int from, int to) {
@@ -353,7 +417,9 @@ void CompareCopy(const char* what, const std::vector<Entry>& entries, std::size_
         });
         stagedBytes.resize(at);
     });
-    const Figures build = Time(5, [&] { GlobalFree(sonvista::win::BuildDropBlock(stagedBytes)); });
+    const Figures build = Time(5, [&] {
+        GlobalFree(sonvista::win::BuildDropBlock(std::span<const char16_t>(stagedBytes)));
+    });
     std::printf("%s: %zu rows, block %zu bytes\n", what, firstN, blockSize);
     Line("copy (ToolButton3Click)", copy, firstN);
     Line("floor (SetClipboardData)", bare, firstN);
@@ -401,7 +467,8 @@ int main(int argc, char** argv) {
             empty.push_back(Time(1, [&] { MainForm->ClearList(); }).median);
             Pump();
             const double before = WorkingSetMB();
-            real.push_back(Time(1, [&] { MainForm->LoadPlaylistFile(path); }).median);
+            const std::wstring widePath = Wide(path);
+            real.push_back(Time(1, [&] { MainForm->LoadPlaylistFile(widePath); }).median);
             growth.push_back(WorkingSetMB() - before);
             if (MainForm->ListView1.Count() != static_cast<int>(n))
                 std::printf("  !! %d rows listed, expected %zu\n", MainForm->ListView1.Count(), n);
@@ -447,6 +514,10 @@ int main(int argc, char** argv) {
             "%.2f)\n",
             time1m / time100k, floor1m / floor100k);
 
+    for (const std::size_t n : sizes) {
+        if (n == 100'000) EncodingFigures(n, runsWanted > 0 ? runsWanted : 5);
+    }
+
     // Selecting and copying in the largest list, which is still loaded.
     const int rows = MainForm->ListView1.Count();
     std::printf("\nSelecting and copying in the list of %d rows\n", rows);
@@ -479,7 +550,7 @@ int main(int argc, char** argv) {
     const std::string small = WritePlaylist(few, "list-small");
     const Figures reopen = Time(1, [&] {
         MainForm->ClearList();
-        MainForm->LoadPlaylistFile(small);
+        MainForm->LoadPlaylistFile(Wide(small));
     });
     Line("opening 10 entries after them (<= 200)", reopen, static_cast<std::size_t>(rows));
 
@@ -494,7 +565,7 @@ int main(int argc, char** argv) {
     std::vector<double> missingOpen;
     for (int r = 0; r < 5; ++r) {
         MainForm->ClearList();
-        missingOpen.push_back(Time(1, [&] { MainForm->LoadPlaylistFile(nope); }).median);
+        missingOpen.push_back(Time(1, [&] { MainForm->LoadPlaylistFile(Wide(nope)); }).median);
     }
     std::printf("\n10k entries under one missing folder\n");
     Line("open (target <= 100 ms)", Sorted(missingOpen), missing.size());
@@ -503,7 +574,8 @@ int main(int argc, char** argv) {
 
     // Closing: the window and its list are destroyed with the largest playlist loaded.
     MainForm->ClearList();
-    MainForm->LoadPlaylistFile(WritePlaylist(largest, "list-" + std::to_string(largest.size())));
+    MainForm->LoadPlaylistFile(
+        Wide(WritePlaylist(largest, "list-" + std::to_string(largest.size()))));
     const Figures close = Time(1, [&] { MainForm->DestroyHandle(); });
     Line("closing the window after them (<= 200)", close, largest.size());
 

@@ -16,10 +16,10 @@ namespace sonvista::bench {
 namespace {
 
 struct AllMissing final : FileProbe {
-    bool Exists(const std::string&) override { return false; }
+    bool Exists(const std::u16string&) override { return false; }
 };
 struct NoIcons final : TypeIcons {
-    void AppendIconFor(const std::string&, std::uint16_t&) override {}
+    void AppendIconFor(const std::u16string&, std::uint16_t&) override {}
 };
 // Runs no test at all: the load is then the scan into the store (every row stays missing).
 struct NoProbes final : ProbeRunner {
@@ -34,7 +34,7 @@ std::size_t Load(const std::string& bytes, ProbeRunner& runner) {
     PlaylistStore store;
     AllMissing probe;
     NoIcons icons;
-    LoadPlaylist(source, "C:\\list.m3u", state, cache, store, probe, icons, runner);
+    LoadPlaylist(source, u"C:\\list.m3u", state, cache, store, probe, icons, runner);
     return store.Count();
 }
 

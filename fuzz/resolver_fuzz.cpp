@@ -5,7 +5,11 @@
 // Then the same locations as the lines of a playlist, through the whole load: its existence
 // tests answered in an order drawn from the input, folders reported missing where no file in
 // them exists. The rows, their images and the shell's calls must be those of the lookups one
-// after another.
+// after another, with the texts decoded in the encoding the load chose. (A playlist that
+// starts with a byte-order mark is the text target's business.)
+//
+// The lookups one after another read the bytes as Latin-1, one character each, as the store
+// reads ANSI text until it is given the system's code page.
 //
 // Input: records separated by CR (a location never holds one: a CR ends its line). The first
 // record is the playlist's path; each later one is a flags byte and then a location. Flags bit
@@ -21,20 +25,24 @@
 #include <vector>
 
 #include "core/playlist.h"
+#include "core/playlist_text.h"
 #include "core/store.h"
 #include "fuzz_check.h"
+#include "support/latin1.h"
 #include "support/literal_playlist.h"
 
 namespace sonvista {
 namespace {
 
 using fuzz::Check;
+using support::Narrow;
+using support::Widen;
 
 class Probe final : public FileProbe {
   public:
-    bool Exists(const std::string& location) override {
+    bool Exists(const std::u16string& location) override {
         ++asked;
-        last = location;
+        last = Narrow(location);
         return exists;
     }
     bool exists = false;
@@ -46,9 +54,9 @@ class Probe final : public FileProbe {
 // it was met with.
 class ImageList final : public TypeIcons {
   public:
-    void AppendIconFor(const std::string& location, std::uint16_t& iconIndex) override {
+    void AppendIconFor(const std::u16string& location, std::uint16_t& iconIndex) override {
         Check(iconIndex == left, "the icon index is not what the last lookup left");
-        images.push_back(location);
+        images.push_back(Narrow(location));
         iconIndex = static_cast<std::uint16_t>(iconIndex + shellAdds);
         left = iconIndex;
     }
@@ -61,27 +69,27 @@ class ImageList final : public TypeIcons {
 // is reported missing when no existing file is in it, and the input's hash says so.
 class Files final : public FileProbe {
   public:
-    bool Exists(const std::string& location) override {
+    bool Exists(const std::u16string& location) override {
         const auto found = exists.find(location);
         return found != exists.end() && found->second;
     }
-    bool FolderMissing(const std::string& folder) override {
+    bool FolderMissing(const std::u16string& folder) override {
         Check(!folder.empty() && FolderOf(folder) == folder, "asked about no folder");
-        return (std::hash<std::string>{}(folder) ^ salt) % 3 != 0 && !full.count(folder);
+        return (std::hash<std::u16string>{}(folder) ^ salt) % 3 != 0 && !full.count(folder);
     }
-    std::map<std::string, bool> exists;
-    std::set<std::string> full;  // the folders of existing files
+    std::map<std::u16string, bool> exists;
+    std::set<std::u16string> full;  // the folders of existing files
     std::size_t salt = 0;
 };
 
 // The shell: each new type's file and the index it was handed are noted, and it adds 3.
 class Shell final : public TypeIcons {
   public:
-    void AppendIconFor(const std::string& location, std::uint16_t& iconIndex) override {
+    void AppendIconFor(const std::u16string& location, std::uint16_t& iconIndex) override {
         calls.push_back({location, iconIndex});
         iconIndex = static_cast<std::uint16_t>(iconIndex + 3);
     }
-    std::vector<std::pair<std::string, std::uint16_t>> calls;
+    std::vector<std::pair<std::u16string, std::uint16_t>> calls;
 };
 
 // Tests the rows in an order drawn from `seed`: a rotation, every other row first, reversed
@@ -163,8 +171,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         probe.asked = 0;
         const int count = cache.ExtCount();
 
-        std::string location = given;
-        const int image = cache.GetIconIndex(location, playlistPath, probe, images);
+        std::u16string wide = Widen(given);
+        const int image = cache.GetIconIndex(wide, Widen(playlistPath), probe, images);
+        const std::string location = Narrow(wide);
 
         const bool hasDrive = given.size() >= 2 && given[1] == ':';
         Check(location == (hasDrive ? given : drive + given), "drive not completed as it should");
@@ -191,24 +200,45 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // Slot k holds the type of image k.
     for (int k = 1; k <= cache.ExtCount(); ++k)
-        Check(cache.Slot(k) == typeOf[static_cast<std::size_t>(k)], "slot k is not image k's type");
+        Check(Narrow(cache.Slot(k)) == typeOf[static_cast<std::size_t>(k)],
+              "slot k is not image k's type");
     Check(cache.TypeIconIndex == images.left, "the icon index the shell left is not kept");
 
-    // The whole load over the same locations, one per line.
+    // The whole load over the same locations, one per line, in the encoding the file's text
+    // gets.
     input = std::string_view(reinterpret_cast<const char*>(data), size);
     next();
-    Files files;
     std::string playlist;
+    std::vector<std::string> records;
     while (!input.empty()) {
-        const std::string record = next();
+        records.push_back(next());
+        playlist += (records.back().empty() ? records.back() : records.back().substr(1)) + "\r\n";
+    }
+    Bytes text(playlist);
+    PlaylistText encoding(text, false);
+    unsigned char first = 0;
+    encoding.Read(&first, 1);
+    if (encoding.ByteOrderMark() != PlaylistText::Mark::None) return 0;
+    while (encoding.Read(&first, 1) != 0) {
+    }
+    auto decode = [&](const std::string& bytes) {
+        std::u16string out;
+        if (encoding.Encoding() == TextEncoding::Utf8) {
+            DecodeUtf8(bytes, out);
+        } else {
+            out = Widen(bytes);
+        }
+        return out;
+    };
+
+    Files files;
+    for (const std::string& record : records) {
         const auto flags = record.empty() ? 0u : static_cast<unsigned char>(record[0]);
-        const std::string given = record.empty() ? record : record.substr(1);
-        playlist += given + "\r\n";
-        const bool hasDrive = given.size() >= 2 && given[1] == ':';
-        const std::string location = hasDrive ? given : drive + given;
+        std::u16string location = decode(record.empty() ? record : record.substr(1));
+        if (!HasDrive(location)) location.insert(0, Widen(drive));
         const bool exists = (flags & 1) != 0;
         files.exists.emplace(location, exists);
-        if (exists && files.exists[location]) files.full.insert(std::string(FolderOf(location)));
+        if (exists && files.exists[location]) files.full.insert(std::u16string(FolderOf(location)));
     }
     files.salt =
         std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(data), size));
@@ -220,11 +250,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TypeIconCache oneByOne;
     Shell shellOneByOne;
     std::vector<int> expectedImages;
-    std::vector<std::string> expectedLocations;
+    std::vector<std::u16string> expectedLocations;
     for (const support::Row& row : literal.rows) {
-        std::string location = row.location;
+        std::u16string location = decode(row.location);
         expectedImages.push_back(
-            oneByOne.GetIconIndex(location, playlistPath, files, shellOneByOne));
+            oneByOne.GetIconIndex(location, Widen(playlistPath), files, shellOneByOne));
         expectedLocations.push_back(location);
     }
 
@@ -234,11 +264,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     PlaylistStore store;
     Shuffled runner(files.salt);
     Bytes source(playlist);
-    Check(LoadPlaylist(source, playlistPath, state, piped, store, files, shellPiped, runner) ==
-              LoadResult::Done,
+    Check(LoadPlaylist(source, Widen(playlistPath), state, piped, store, files, shellPiped,
+                       runner) == LoadResult::Done,
           "the load stopped");
+    Check(store.Encoding() == encoding.Encoding(), "another encoding");
     Check(store.Count() == literal.rows.size(), "another number of rows");
-    std::string location;
+    std::u16string location;
     for (std::size_t i = 0; i < store.Count() && i < literal.rows.size(); ++i) {
         store.LocationText(i, location);
         Check(store.Name(i) == literal.rows[i].name, "a row's name differs");

@@ -1,6 +1,7 @@
 // Any bytes as a playlist, delivered in reads of varying sizes: the scanner must end, give the
 // rows and leave the texts that the literal rules give, and make every row of the file's own
-// bytes, in file order.
+// bytes, in file order. (A file with a byte-order mark is read as the text in front of the
+// scanner leaves it: the mark dropped, or UTF-16 made UTF-8.)
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "core/playlist.h"
+#include "core/playlist_text.h"
 #include "fuzz_check.h"
 #include "support/literal_playlist.h"
 
@@ -65,11 +67,11 @@ class ChunkedSource final : public ByteSource {
 // No file exists, so no icon is ever asked for; the tests run here, in file order.
 class NoFiles final : public FileProbe {
   public:
-    bool Exists(const std::string&) override { return false; }
+    bool Exists(const std::u16string&) override { return false; }
 };
 class NoIcons final : public TypeIcons {
   public:
-    void AppendIconFor(const std::string&, std::uint16_t&) override {
+    void AppendIconFor(const std::u16string&, std::uint16_t&) override {
         Check(false, "an icon asked for a missing file");
     }
 };
@@ -103,7 +105,18 @@ std::size_t FindFrom(std::string_view bytes, std::size_t from, std::string_view 
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace sonvista;
-    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const std::string_view file(reinterpret_cast<const char*>(data), size);
+    // The bytes the scanner gets: the file's own, but for a byte-order mark (dropped, or the
+    // UTF-16 made UTF-8).
+    std::string scanned;
+    {
+        ChunkedSource whole(file);
+        PlaylistText text(whole, false);
+        unsigned char buffer[4096];
+        for (std::size_t n; (n = text.Read(buffer, sizeof buffer)) != 0;)
+            scanned.append(reinterpret_cast<const char*>(buffer), n);
+    }
+    const std::string_view bytes = scanned;
 
     Literal literal;
     literal.bytes = bytes;
@@ -114,14 +127,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     PlaylistState state;
     state.EntryLocation = "old";
     state.EntryName = "stale";
-    ChunkedSource source(bytes);
+    ChunkedSource source(file);
     PlaylistStore store;
     TypeIconCache cache;
     NoFiles probe;
     NoIcons icons;
     InOrder runner;
     const LoadResult result =
-        LoadPlaylist(source, "C:\\lists\\a.m3u", state, cache, store, probe, icons, runner);
+        LoadPlaylist(source, u"C:\\lists\\a.m3u", state, cache, store, probe, icons, runner);
     std::vector<Row> rows;
     for (std::size_t i = 0; i < store.Count(); ++i) {
         fuzz::Check(store.Image(i) == 0, "a missing file has an image");
@@ -135,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Check(state.EntryName == literal.name, "left-over name differs");
     fuzz::Check(state.BytesRead == 0, "BytesRead is not 0 at the end of the file");
     fuzz::Check(state.CurrentChar == literal.c, "CurrentChar is not the byte read last");
-    fuzz::Check(state.PlaylistPath == "C:\\lists\\a.m3u", "PlaylistPath not set");
+    fuzz::Check(state.PlaylistPath == u"C:\\lists\\a.m3u", "PlaylistPath not set");
 
     // Each row's name and then its location, row after row and the left-over texts last, are
     // bytes of the file in file order; a location is one run of them.

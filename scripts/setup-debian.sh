@@ -190,10 +190,12 @@ fi
 timeout 120 /usr/lib/wine/wine --version >/dev/null 2>&1 ||
     fail "/usr/lib/wine/wine (32-bit) does not start through qemu-i386"
 
-# The Cyrillic code page tests run Wine under ru_RU.UTF-8, which glibc must know.
-if ! locale -a 2>/dev/null | grep -qi '^ru_RU\.utf8$'; then
-    need_root "generating the ru_RU.UTF-8 locale"
-    sed -i 's/^# *ru_RU.UTF-8 UTF-8/ru_RU.UTF-8 UTF-8/' /etc/locale.gen
-    grep -q '^ru_RU.UTF-8 UTF-8' /etc/locale.gen || echo 'ru_RU.UTF-8 UTF-8' >>/etc/locale.gen
-    locale-gen >/dev/null || fail "locale-gen ru_RU.UTF-8"
-fi
+# The code page tests run Wine under these locales, which glibc must know: ru_RU.UTF-8 gives
+# the Cyrillic code page 1251, ja_JP.UTF-8 the Japanese double-byte code page 932.
+for wanted in ru_RU ja_JP; do
+    locale -a 2>/dev/null | grep -qi "^$wanted\.utf8$" && continue
+    need_root "generating the $wanted.UTF-8 locale"
+    sed -i "s/^# *$wanted.UTF-8 UTF-8/$wanted.UTF-8 UTF-8/" /etc/locale.gen
+    grep -q "^$wanted.UTF-8 UTF-8" /etc/locale.gen || echo "$wanted.UTF-8 UTF-8" >>/etc/locale.gen
+    locale-gen >/dev/null || fail "locale-gen $wanted.UTF-8"
+done

@@ -3,12 +3,16 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cwchar>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "app/About.h"
 #include "app/Author.h"
+#include "core/dropfiles.h"
 #include "res/resource.h"
 #include "ui/application.h"
 
@@ -81,23 +85,6 @@ std::wstring FullPath(const std::wstring& path, std::size_t& folderLength) {
     }
 }
 
-// The one place where a path from outside becomes the ANSI path that the reader takes.
-// Characters the ANSI code page lacks become '?', which no file name holds; none is swapped
-// for a look-alike, which could name another file.
-// TODO(unicode): hand the wide path straight through once the reader takes one.
-std::string AnsiPath(const std::wstring& path) {
-    if (path.empty()) return {};
-    const int length = static_cast<int>(path.size());
-    const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, path.data(), length, nullptr, 0,
-                                      nullptr, nullptr);
-    std::string ansi(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
-    if (n > 0) {
-        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, path.data(), length, ansi.data(), n,
-                            nullptr, nullptr);
-    }
-    return ansi;
-}
-
 // The first file of a drop, or empty when the drop names none.
 std::wstring FirstDroppedFile(HDROP drop) {
     if (DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) == 0) return {};
@@ -153,6 +140,7 @@ TMainForm::TMainForm() {
 
     TypeIcon = std::make_unique<sonvista::win::ShellTypeIcons>(instance, ImageList1.Handle(),
                                                                IDI_DOCUMENT);
+    PlaylistRows.SetAnsiDecoder(sonvista::win::DecodeAnsi);
     ListView1.SetImageLists(ImageList1.Handle(), ImageList1.Handle());
     CtrlDown = false;
     DropBuffer.resize(kDropBufferStart);
@@ -201,13 +189,14 @@ LRESULT TMainForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             // The list's notifications stop here; the others go back to their control.
             const auto* header = reinterpret_cast<const NMHDR*>(lParam);
             if (header->hwndFrom != ListView1.Handle()) break;
-            if (header->code == LVN_GETDISPINFOA) {
-                ListView1Data(*reinterpret_cast<NMLVDISPINFOA*>(lParam));
+            // The window is a Unicode window, so the list asks in UTF-16.
+            if (header->code == LVN_GETDISPINFOW) {
+                ListView1Data(*reinterpret_cast<NMLVDISPINFOW*>(lParam));
                 return 0;
             }
             // Typing in the list looks for a row by the start of its name.
-            if (header->code == LVN_ODFINDITEMA || header->code == LVN_ODFINDITEMW)
-                return ListView1Find(*reinterpret_cast<const NMLVFINDITEMA*>(lParam));
+            if (header->code == LVN_ODFINDITEMW)
+                return ListView1Find(*reinterpret_cast<const NMLVFINDITEMW*>(lParam));
             // A row, every row (item -1) or a range of rows changed its selected state.
             if (ListView1.NoteSelection(*header)) {
                 const auto* change = reinterpret_cast<const NMLISTVIEW*>(lParam);
@@ -288,7 +277,7 @@ void TMainForm::OpenPlaylistPath(const std::wstring& path) {
     const std::wstring full = FullPath(path, folderLength);
     // A confirmed open dialog leaves the chosen file's folder as the current directory.
     if (folderLength > 0) SetCurrentDirectoryW(full.substr(0, folderLength).c_str());
-    LoadPlaylistFile(AnsiPath(full));
+    LoadPlaylistFile(full);
 }
 
 void TMainForm::OpenWhenShown(std::wstring path) {
@@ -306,7 +295,7 @@ void TMainForm::FormDropFiles(sonvista::ui::TObject* /*Sender*/, HDROP Drop) {
     if (!first.empty()) OpenPlaylistPath(first);
 }
 
-void TMainForm::LoadPlaylistFile(const std::string& path) {
+void TMainForm::LoadPlaylistFile(const std::wstring& path) {
     sonvista::win::PlaylistFile PlaylistFile = sonvista::win::PlaylistFile::Open(path);
     if (!PlaylistFile) {
         // The text is the program's own, broken English included: it stays word for word.
@@ -315,8 +304,9 @@ void TMainForm::LoadPlaylistFile(const std::string& path) {
     }
 
     const sonvista::ui::TWaitCursor wait;
+    const std::u16string_view widePath(reinterpret_cast<const char16_t*>(path.data()), path.size());
     const sonvista::LoadResult result = sonvista::LoadPlaylist(
-        PlaylistFile, path, Playlist, ExtCache, PlaylistRows, FileProbe, *TypeIcon, Probes);
+        PlaylistFile, widePath, Playlist, ExtCache, PlaylistRows, FileProbe, *TypeIcon, Probes);
     const int count = static_cast<int>(PlaylistRows.Count());
     CurrentItem = count - 1;
     ListView1.SetCount(count);
@@ -325,38 +315,24 @@ void TMainForm::LoadPlaylistFile(const std::string& path) {
         throw sonvista::ui::Exception("Not enough memory to list more entries");
 }
 
-int TMainForm::ListView1Find(const NMLVFINDITEMA& find) const {
-    // The text looked for, and each name as shown, in UTF-16 to be compared as the list
-    // compares its own rows: ignoring case.
-    std::wstring wanted;
-    if (find.hdr.code == LVN_ODFINDITEMW) {
-        const auto& wide = reinterpret_cast<const NMLVFINDITEMW&>(find);
-        if (!(wide.lvfi.flags & (LVFI_STRING | LVFI_PARTIAL)) || !wide.lvfi.psz) return -1;
-        wanted = wide.lvfi.psz;
-    } else {
-        if (!(find.lvfi.flags & (LVFI_STRING | LVFI_PARTIAL)) || !find.lvfi.psz) return -1;
-        const int n = MultiByteToWideChar(CP_ACP, 0, find.lvfi.psz, -1, nullptr, 0);
-        if (n <= 0) return -1;
-        wanted.resize(static_cast<std::size_t>(n));
-        MultiByteToWideChar(CP_ACP, 0, find.lvfi.psz, -1, wanted.data(), n);
-        wanted.resize(static_cast<std::size_t>(n - 1));
-    }
+int TMainForm::ListView1Find(const NMLVFINDITEMW& find) const {
+    // The text looked for, and each name as shown, compared as the list compares its own
+    // rows: ignoring case.
+    if (!(find.lvfi.flags & (LVFI_STRING | LVFI_PARTIAL)) || !find.lvfi.psz) return -1;
+    const std::wstring wanted = find.lvfi.psz;
     const bool partial = (find.lvfi.flags & LVFI_PARTIAL) != 0;
     const auto count = static_cast<int>(PlaylistRows.Count());
     if (count == 0) return -1;
     // A name longer than the text looked for can only match its start.
     const std::size_t room = partial ? 2 * wanted.size() + 2 : std::size_t{1} << 16;
-    std::string name(room, '\0');
     std::wstring shown(room, L'\0');
     const int start = find.iStart < 0 || find.iStart >= count ? 0 : find.iStart;
     const int rounds = (find.lvfi.flags & LVFI_WRAP) ? count : count - start;
     for (int i = 0; i < rounds; ++i) {
         const int item = (start + i) % count;
-        PlaylistRows.CellText(static_cast<std::size_t>(item), 0, name.data(), room);
-        const int length = MultiByteToWideChar(CP_ACP, 0, name.c_str(), -1, shown.data(),
-                                               static_cast<int>(shown.size()));
-        if (length <= 0) continue;
-        const auto n = static_cast<std::size_t>(length - 1);
+        PlaylistRows.CellText(static_cast<std::size_t>(item), 0,
+                              reinterpret_cast<char16_t*>(shown.data()), room);
+        const std::size_t n = std::wcslen(shown.c_str());
         if (partial ? n < wanted.size() : n != wanted.size()) continue;
         if (CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, shown.c_str(),
                            static_cast<int>(wanted.size()), wanted.c_str(),
@@ -366,12 +342,12 @@ int TMainForm::ListView1Find(const NMLVFINDITEMA& find) const {
     return -1;
 }
 
-void TMainForm::ListView1Data(NMLVDISPINFOA& info) const {
-    LVITEMA& item = info.item;
+void TMainForm::ListView1Data(NMLVDISPINFOW& info) const {
+    LVITEMW& item = info.item;
     if (item.iItem < 0 || static_cast<std::size_t>(item.iItem) >= PlaylistRows.Count()) return;
     const auto row = static_cast<std::size_t>(item.iItem);
     if ((item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0)
-        PlaylistRows.CellText(row, item.iSubItem, item.pszText,
+        PlaylistRows.CellText(row, item.iSubItem, reinterpret_cast<char16_t*>(item.pszText),
                               static_cast<std::size_t>(item.cchTextMax));
     if (item.mask & LVIF_IMAGE) item.iImage = PlaylistRows.Image(row);
 }
@@ -418,12 +394,25 @@ void TMainForm::ListView1KeyUp(sonvista::ui::TObject* /*Sender*/, WORD& Key) {
 }
 
 void TMainForm::ToolButton3Click(sonvista::ui::TObject* /*Sender*/) {
-    // The selected rows' locations in list order, each followed by a NUL byte. The rows come
-    // from the selection the list reported; should that ever disagree with the list's own
-    // count, the list is asked row by row.
+    // The selected rows' locations in list order, in UTF-16, each followed by a zero unit. The
+    // rows come from the selection the list reported; should that ever disagree with the
+    // list's own count, the list is asked row by row. A location relative to a current directory
+    // goes in as the full path of the file the row stands for, resolved as the existence test
+    // resolved it: the program that takes the list has current directories of its own.
     std::size_t T = 0;
+    std::u16string full;
     auto stage = [&](int item) {
+        const std::size_t start = T;
         T = PlaylistRows.CopyText(static_cast<std::size_t>(item), DropBuffer, T);
+        DropBuffer[T] = 0;
+        if (sonvista::NeedsFullPath(std::u16string_view(DropBuffer.data() + start, T - start)) &&
+            sonvista::win::FullPathName(DropBuffer.data() + start, full)) {
+            if (DropBuffer.size() < start + full.size() + 1)
+                DropBuffer.resize(std::max(DropBuffer.size() * 2, start + full.size() + 1));
+            std::copy(full.begin(), full.end(),
+                      DropBuffer.begin() + static_cast<std::ptrdiff_t>(start));
+            T = start + full.size();
+        }
         DropBuffer[T++] = 0;
     };
     const int selected = ListView1.SelectedCount();
@@ -446,7 +435,8 @@ void TMainForm::ToolButton3Click(sonvista::ui::TObject* /*Sender*/) {
     // A block that never reached the clipboard is still ours: it goes before the next one.
     UnplacedDrop.reset();
     DropHandle = nullptr;
-    UnplacedDrop.reset(sonvista::win::BuildDropBlock(std::span(DropBuffer.data(), T)));
+    UnplacedDrop.reset(
+        sonvista::win::BuildDropBlock(std::span<const char16_t>(DropBuffer.data(), T)));
     DropHandle = UnplacedDrop.get();
     if (!DropHandle) {
         // Deliberately in Russian and owned by no window, as the program has always shown it;
@@ -457,15 +447,24 @@ void TMainForm::ToolButton3Click(sonvista::ui::TObject* /*Sender*/) {
 
     if (OpenClipboard(Handle())) {
         EmptyClipboard();
-        if (SetClipboardData(CF_HDROP, DropHandle)) UnplacedDrop.release();  // the system's now
+        DropPlaced = SetClipboardData(CF_HDROP, DropHandle) != nullptr;
+        if (DropPlaced) UnplacedDrop.release();  // the system's now
         CloseClipboard();
+        // The clipboard holds our file list until this number changes.
+        DropSequence = GetClipboardSequenceNumber();
     }
 }
 
 void TMainForm::FormDestroy(sonvista::ui::TObject* /*Sender*/) {
     TypeIcon.reset();
-    // Whoever put the data there, the clipboard is left empty.
-    if (OpenClipboard(Handle())) {
+    // Our own file list is taken away with the window; whatever another program put on the
+    // clipboard, over it or beside it, stays. The owner is still this window, or none: some
+    // systems let go of a window's ownership just before its WM_DESTROY, which changes nothing
+    // on the clipboard. Any change by anyone changes the sequence number.
+    const HWND owner = GetClipboardOwner();
+    const bool ours = DropPlaced && (owner == Handle() || owner == nullptr) &&
+                      GetClipboardSequenceNumber() == DropSequence;
+    if (ours && OpenClipboard(Handle())) {
         EmptyClipboard();
         CloseClipboard();
     }

@@ -54,7 +54,7 @@ class TMainForm : public sonvista::ui::TForm {
 
     // Opens the playlist at `path` and lists its entries: what the open command does once the
     // dialog has given it a path. Reports a file that cannot be opened.
-    void LoadPlaylistFile(const std::string& path);
+    void LoadPlaylistFile(const std::wstring& path);
     // Empties the list, as the open command does first.
     void ClearList();
     // Opens a playlist named from outside the program (the command line, a drop) as the open
@@ -80,9 +80,9 @@ class TMainForm : public sonvista::ui::TForm {
     // Centres a dialog over this window (top first, then left) and shows it modally.
     void ShowCentred(sonvista::ui::TForm& dialog);
     // Answers the list's question for a row's text or image.
-    void ListView1Data(NMLVDISPINFOA& info) const;
+    void ListView1Data(NMLVDISPINFOW& info) const;
     // The row whose name starts with (or is) the text the list looks for, or -1.
-    int ListView1Find(const NMLVFINDITEMA& find) const;
+    int ListView1Find(const NMLVFINDITEMW& find) const;
 
     // The reader's state between loads: an entry cut off by the end of a file stays in it.
     sonvista::PlaylistState Playlist;
@@ -99,9 +99,12 @@ class TMainForm : public sonvista::ui::TForm {
     // clipboard could not be opened) UnplacedDrop owns it.
     HGLOBAL DropHandle = nullptr;
     sonvista::win::OwnedGlobal UnplacedDrop;
+    // Whether the last copy placed its block, and the clipboard's sequence number right after.
+    bool DropPlaced = false;
+    DWORD DropSequence = 0;
     bool CtrlDown = false;
-    // The selected locations, each followed by a NUL byte; grows as a copy needs.
-    std::vector<unsigned char> DropBuffer;
+    // The selected locations in UTF-16, each followed by a zero unit; grows as a copy needs.
+    std::vector<char16_t> DropBuffer;
     // The command line's playlist until the window opens it.
     std::wstring StartPlaylist;
 };

@@ -18,13 +18,10 @@ std::optional<std::size_t> DropBlockSize(std::size_t staged) {
     return 2 * staged + kFixed;
 }
 
-void WriteDropBlock(std::span<const unsigned char> staged, const UnitTable& units,
-                    std::span<unsigned char> block) {
+void WriteDropBlock(std::span<const char16_t> staged, std::span<unsigned char> block) {
     std::copy(std::begin(kHeader), std::end(kHeader), block.begin());
     unsigned char* out = block.data() + kDropHeaderSize;
-    for (const unsigned char byte : staged) {
-        // A NUL ends a path whatever the table says.
-        const std::uint16_t unit = byte == 0 ? 0 : units[byte];
+    for (const char16_t unit : staged) {
         *out++ = static_cast<unsigned char>(unit & 0xFF);
         *out++ = static_cast<unsigned char>(unit >> 8);
     }

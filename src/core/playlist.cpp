@@ -1,5 +1,7 @@
 #include "core/playlist.h"
 
+#include "core/playlist_text.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -139,12 +141,12 @@ class Scanner {
 
 }  // namespace
 
-std::string_view TypeIconCache::ExtensionOf(std::string_view location) {
-    const std::size_t dot = location.rfind('.');
-    return dot == std::string_view::npos ? location : location.substr(dot + 1);
+std::u16string_view TypeIconCache::ExtensionOf(std::u16string_view location) {
+    const std::size_t dot = location.rfind(u'.');
+    return dot == std::u16string_view::npos ? location : location.substr(dot + 1);
 }
 
-int TypeIconCache::IndexOf(std::string_view extension, const std::string& location,
+int TypeIconCache::IndexOf(std::u16string_view extension, const std::u16string& location,
                            TypeIcons& icons) {
     if (auto found = SlotOf.find(extension); found != SlotOf.end()) return found->second;
 
@@ -156,36 +158,35 @@ int TypeIconCache::IndexOf(std::string_view extension, const std::string& locati
     return slot;
 }
 
-int TypeIconCache::GetIconIndex(std::string& location, const std::string& playlistPath,
+int TypeIconCache::GetIconIndex(std::u16string& location, std::u16string_view playlistPath,
                                 FileProbe& probe, TypeIcons& icons) {
     // No drive: the playlist's first two characters go in front ("D:", or "\\" for a playlist
     // on a network path), so the location is relative to that drive's current directory.
     std::size_t drive = 0;
-    if (location.size() < 2 || location[1] != ':') {
-        drive = std::min<std::size_t>(playlistPath.size(), 2);
-        location.insert(0, playlistPath, 0, drive);
+    if (!HasDrive(location)) {
+        drive = UnitsOfCharacters(playlistPath, 2);
+        location.insert(0, playlistPath.substr(0, drive));
     }
 
     if (!probe.Exists(location)) return 0;
 
     // The extension is the location's own, as it was before a drive went in front.
-    return IndexOf(ExtensionOf(std::string_view(location).substr(drive)), location, icons);
+    return IndexOf(ExtensionOf(std::u16string_view(location).substr(drive)), location, icons);
 }
 
-std::string_view FolderOf(std::string_view location) {
-    const std::size_t nul = location.find('\0');
-    const std::string_view seen = location.substr(0, nul);
-    const std::size_t separator = seen.find_last_of("\\/");
-    if (separator == std::string_view::npos || separator == 0) return {};
-    const std::string_view folder = seen.substr(0, separator + 1);
+std::u16string_view FolderOf(std::u16string_view location) {
+    const std::size_t nul = location.find(u'\0');
+    const std::u16string_view seen = location.substr(0, nul);
+    const std::size_t separator = seen.find_last_of(u"\\/");
+    if (separator == std::u16string_view::npos || separator == 0) return {};
+    const std::u16string_view folder = seen.substr(0, separator + 1);
     // "a\." or "a\b " may name another folder than the system finds for a file inside it, and
     // a pattern's folder is no folder at all.
-    const char last = folder[separator - 1];
-    if (last == '.' || last == ' ' || last == '\\' || last == '/') return {};
-    if (folder.find_first_of("*?<>\"") != std::string_view::npos) return {};
+    const char16_t last = folder[separator - 1];
+    if (last == u'.' || last == u' ' || last == u'\\' || last == u'/') return {};
+    if (folder.find_first_of(u"*?<>\"") != std::u16string_view::npos) return {};
     return folder;
 }
-
 namespace {
 
 // The folders asked about during one load and their answers. Each thread also keeps the last
@@ -195,7 +196,7 @@ class FolderMemo {
     explicit FolderMemo(FileProbe& probe) : probe_(probe), generation_(++generations_) {}
 
     // Whether a file in `folder` is known to be missing because the folder is.
-    bool KnownMissing(std::string_view folder) {
+    bool KnownMissing(std::u16string_view folder) {
         if (folder.empty()) return false;
         const Seen& seen = LastSeen();
         if (seen.generation == generation_ && seen.folder == folder) return seen.missing;
@@ -206,7 +207,7 @@ class FolderMemo {
     }
 
     // After a file in `folder` was found missing: asks about the folder, unless it is known.
-    void FileMissing(std::string_view folder) {
+    void FileMissing(std::u16string_view folder) {
         if (folder.empty()) return;
         Seen& seen = LastSeen();
         if (seen.generation == generation_ && seen.folder == folder) return;
@@ -219,7 +220,7 @@ class FolderMemo {
             }
         }
         if (!known) {
-            missing = probe_.FolderMissing(std::string(folder));
+            missing = probe_.FolderMissing(std::u16string(folder));
             const std::lock_guard lock(mutex_);
             answers_.emplace(folder, missing);
             if (missing) anyMissing_.store(true, std::memory_order_release);
@@ -232,7 +233,7 @@ class FolderMemo {
   private:
     struct Seen {
         std::uint64_t generation = 0;
-        std::string folder;
+        std::u16string folder;
         bool missing = false;
     };
     static Seen& LastSeen() {
@@ -241,8 +242,8 @@ class FolderMemo {
     }
     struct Hash {
         using is_transparent = void;
-        std::size_t operator()(std::string_view s) const noexcept {
-            return std::hash<std::string_view>{}(s);
+        std::size_t operator()(std::u16string_view s) const noexcept {
+            return std::hash<std::u16string_view>{}(s);
         }
     };
     static inline std::atomic<std::uint64_t> generations_{0};
@@ -251,12 +252,12 @@ class FolderMemo {
     const std::uint64_t generation_;
     std::atomic<bool> anyMissing_{false};
     std::mutex mutex_;
-    std::unordered_map<std::string, bool, Hash, std::equal_to<>> answers_;
+    std::unordered_map<std::u16string, bool, Hash, std::equal_to<>> answers_;
 };
 
 }  // namespace
 
-LoadResult LoadPlaylist(ByteSource& source, const std::string& path, PlaylistState& state,
+LoadResult LoadPlaylist(ByteSource& source, std::u16string_view path, PlaylistState& state,
                         TypeIconCache& cache, PlaylistStore& store, FileProbe& probe,
                         TypeIcons& icons, ProbeRunner& runner) {
     state.PlaylistPath = path;
@@ -275,15 +276,19 @@ LoadResult LoadPlaylist(ByteSource& source, const std::string& path, PlaylistSta
         state.EntryName.clear();
         return true;
     };
-    Scanner(source, state).Run(emit);
+    PlaylistText text(source, NamesUtf8Playlist(path));
+    Scanner(text, state).Run(emit);
+    // The encoding is known now that the whole file is read: the texts are decoded in it from
+    // here on.
+    store.SetEncoding(text.Encoding());
 
     // 2. Every row's existence, on the runner's threads. A folder found missing answers for
     // the rest of its files.
     FolderMemo folders(probe);
     runner.Run(store.Count(), [&](std::size_t row) {
-        thread_local std::string location;
+        thread_local std::u16string location;
         store.LocationText(row, location);
-        const std::string_view folder = FolderOf(location);
+        const std::u16string_view folder = FolderOf(location);
         bool exists = false;
         if (!folders.KnownMissing(folder)) {
             exists = probe.Exists(location);
@@ -294,11 +299,12 @@ LoadResult LoadPlaylist(ByteSource& source, const std::string& path, PlaylistSta
 
     // 3. The type icons in file order, here: each new type takes the next image, and the
     // shell's icon index passes from one lookup to the next.
-    std::string location;
+    std::u16string location;
     for (std::size_t row = 0; row < store.Count(); ++row) {
         if (!store.Exists(row)) continue;
-        const std::string_view extension = TypeIconCache::ExtensionOf(store.Location(row));
-        store.LocationText(row, location);
+        const std::size_t prefix = store.LocationText(row, location);
+        const std::u16string_view extension =
+            TypeIconCache::ExtensionOf(std::u16string_view(location).substr(prefix));
         store.SetImage(row, cache.IndexOf(extension, location, icons));
     }
     return full ? LoadResult::StoreFull : LoadResult::Done;

@@ -27,15 +27,15 @@ class ByteSource {
 
 // Whether a location names an existing file (wildcards match; a directory does not count;
 // nor does a file whose last-write time is not an MS-DOS date). Asked from several threads at
-// once.
+// once. Locations are UTF-16, as the system's wide calls take them.
 class FileProbe {
   public:
     virtual ~FileProbe() = default;
-    virtual bool Exists(const std::string& location) = 0;
+    virtual bool Exists(const std::u16string& location) = 0;
     // Whether `folder` (a location up to and including its last separator) surely does not
     // exist, so that nothing in it does. Asked at most a few times per folder and load, once a
     // file in it was found missing; "not sure" is false.
-    virtual bool FolderMissing(const std::string& folder) {
+    virtual bool FolderMissing(const std::u16string& folder) {
         (void)folder;
         return false;
     }
@@ -71,44 +71,46 @@ class ThreadedProbeRunner final : public ProbeRunner {
 class TypeIcons {
   public:
     virtual ~TypeIcons() = default;
-    virtual void AppendIconFor(const std::string& location, std::uint16_t& iconIndex) = 0;
+    virtual void AppendIconFor(const std::u16string& location, std::uint16_t& iconIndex) = 0;
 };
 
 // The file types met so far. Slot k (k >= 1) holds the extension whose icon is image k of
-// the small image list; image 0 is the placeholder for missing files. Never emptied.
+// the small image list; image 0 is the placeholder for missing files. Never emptied. The
+// extensions are decoded text, compared exactly (case matters).
 class TypeIconCache {
   public:
-    // Completes `location` with the playlist's drive where it has none and returns the image
-    // index for it: 0 for a missing file, else the slot of its extension (cached on first use).
-    int GetIconIndex(std::string& location, const std::string& playlistPath, FileProbe& probe,
+    // Completes `location` with the playlist's drive (its first two characters) where it has
+    // none and returns the image index for it: 0 for a missing file, else the slot of its
+    // extension (cached on first use).
+    int GetIconIndex(std::u16string& location, std::u16string_view playlistPath, FileProbe& probe,
                      TypeIcons& icons);
 
     // The image index of an existing file's `extension` (its location as read, without a
     // drive put in front): its slot, cached on first use with the icon of `location`, the text
     // the shell is given.
-    int IndexOf(std::string_view extension, const std::string& location, TypeIcons& icons);
+    int IndexOf(std::u16string_view extension, const std::u16string& location, TypeIcons& icons);
 
     // Extension of a location: what follows the last '.', or the whole location without one.
-    static std::string_view ExtensionOf(std::string_view location);
+    static std::u16string_view ExtensionOf(std::u16string_view location);
 
     int ExtCount() const { return static_cast<int>(ExtCache.size()) - 1; }
-    const std::string& Slot(int k) const { return ExtCache[static_cast<std::size_t>(k)]; }
+    const std::u16string& Slot(int k) const { return ExtCache[static_cast<std::size_t>(k)]; }
     std::uint16_t TypeIconIndex = 0;
 
   private:
-    std::vector<std::string> ExtCache{std::string()};  // slot 0 is never used
+    std::vector<std::u16string> ExtCache{std::u16string()};  // slot 0 is never used
     struct Hash {
         using is_transparent = void;
-        std::size_t operator()(std::string_view s) const noexcept {
-            return std::hash<std::string_view>{}(s);
+        std::size_t operator()(std::u16string_view s) const noexcept {
+            return std::hash<std::u16string_view>{}(s);
         }
     };
-    std::unordered_map<std::string, int, Hash, std::equal_to<>> SlotOf;
+    std::unordered_map<std::u16string, int, Hash, std::equal_to<>> SlotOf;
 };
 
 // The reader's state between and during loads, as the main window keeps it.
 struct PlaylistState {
-    std::string PlaylistPath;
+    std::u16string PlaylistPath;
     std::string EntryLocation;
     std::string EntryName;
     unsigned char CurrentChar = 0;
@@ -121,11 +123,12 @@ enum class LoadResult { Done, StoreFull };
 
 // The reading half of the open command, for a playlist already opened as `source` from `path`:
 // empties `store` and the entry being assembled, reads to the end of the file and closes
-// `source`, putting each completed entry into `store` as a row. An entry cut off by the end of
-// the file is kept only if its location has more than 3 characters; otherwise its location and
-// name stay in `state`. Then every row's existence is tested through `runner`, and the rows get
-// their image indexes from `cache` in file order, on the calling thread.
-LoadResult LoadPlaylist(ByteSource& source, const std::string& path, PlaylistState& state,
+// `source`, putting each completed entry into `store` as a row. The file's text encoding is
+// chosen as it is read (see text.h). An entry cut off by the end of the file is kept only if
+// its location has more than 3 bytes; otherwise its location and name stay in `state`. Then
+// every row's existence is tested through `runner`, and the rows get their image indexes from
+// `cache` in file order, on the calling thread.
+LoadResult LoadPlaylist(ByteSource& source, std::u16string_view path, PlaylistState& state,
                         TypeIconCache& cache, PlaylistStore& store, FileProbe& probe,
                         TypeIcons& icons, ProbeRunner& runner);
 
@@ -133,6 +136,6 @@ LoadResult LoadPlaylist(ByteSource& source, const std::string& path, PlaylistSta
 // last separator of what the system sees (the text up to its first NUL). Empty where that
 // folder cannot speak for its files: no separator, wildcards, or a last name ending in '.',
 // ' ' or a separator.
-std::string_view FolderOf(std::string_view location);
+std::u16string_view FolderOf(std::u16string_view location);
 
 }  // namespace sonvista

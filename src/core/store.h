@@ -1,5 +1,6 @@
 // The rows of the playlist on show, kept as they were read from the file: one text arena and a
-// small record per row. The list asks for what it shows; nothing is copied into it.
+// small record per row. The list asks for what it shows; nothing is copied into it. The texts
+// are decoded into UTF-16 only where they leave the program: shown, tested, copied.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +9,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/text.h"
 
 namespace sonvista {
 
@@ -21,8 +24,15 @@ class PlaylistStore {
     PlaylistStore& operator=(const PlaylistStore&) = delete;
 
     // Empties the store for a new playlist at `playlistPath`, whose first two characters are
-    // the prefix of every location read without a drive.
-    void Begin(std::string_view playlistPath);
+    // the prefix of every location read without a drive. The texts are ANSI text until
+    // SetEncoding says otherwise.
+    void Begin(std::u16string_view playlistPath);
+    // The encoding of the rows' texts, known once the whole file is read. Whether a row has a
+    // drive is then decided on its characters.
+    void SetEncoding(TextEncoding encoding);
+    TextEncoding Encoding() const noexcept { return encoding_; }
+    // How ANSI text is decoded: the system's code page; Latin-1 until told.
+    void SetAnsiDecoder(AnsiDecoder decoder) noexcept { ansi_ = decoder; }
     // Empties the store and gives its memory back.
     void Clear() noexcept;
 
@@ -30,7 +40,7 @@ class PlaylistStore {
     bool Append(std::string_view name, std::string_view location);
 
     std::size_t Count() const noexcept { return rows_.size(); }
-    std::string_view Prefix() const noexcept { return {prefix_, prefixLength_}; }
+    std::u16string_view Prefix() const noexcept { return {prefix_, prefixLength_}; }
     std::string_view Name(std::size_t row) const noexcept {
         const Record& r = rows_[row];
         return {r.text, r.nameLength};
@@ -41,7 +51,7 @@ class PlaylistStore {
         return {r.text + r.nameLength, r.locationLength};
     }
     // Whether the location is shown, tested and copied with the prefix in front: it has no
-    // drive (its second character is not ':').
+    // drive (its second character is not ':'). Final once SetEncoding has been told.
     bool Prefixed(std::size_t row) const noexcept { return rows_[row].prefixed != 0; }
 
     int Image(std::size_t row) const noexcept { return rows_[row].image; }
@@ -53,17 +63,23 @@ class PlaylistStore {
         rows_[row].exists = static_cast<std::uint8_t>(exists);
     }
 
-    // The texts the system is given. Every text of a row that leaves the program goes through
-    // one of these three; today they hand the bytes on as they are, to the ANSI interfaces.
+    // The texts the system is given, in UTF-16. Every text of a row that leaves the program
+    // goes through one of these three, decoded in the store's encoding.
     //
     // What the list shows in a cell (column 0 the name, 1 the location): the text up to its
-    // first NUL, cut to `room` - 1 bytes and ended by a NUL. `room` must be at least 1.
-    void CellText(std::size_t row, int column, char* buffer, std::size_t room) const noexcept;
+    // first NUL, cut to at most `room` - 1 units (never between the two of a surrogate pair)
+    // and ended by a zero unit. `room` must be at least 1.
+    void CellText(std::size_t row, int column, char16_t* buffer, std::size_t room) const;
     // What the existence test and the shell look at: the location with its prefix, whole.
-    void LocationText(std::size_t row, std::string& out) const;
+    // Returns the prefix's length in units (0 without one). Safe from several threads at once.
+    std::size_t LocationText(std::size_t row, std::u16string& out) const;
     // What the copy stages: the location with its prefix, up to its first NUL, appended to
-    // `out` at `at`; returns the position after it. `out` grows as needed.
-    std::size_t CopyText(std::size_t row, std::vector<unsigned char>& out, std::size_t at) const;
+    // `out` at `at`; returns the position after it. `out` grows as needed, with room for a
+    // terminator after the text.
+    std::size_t CopyText(std::size_t row, std::vector<char16_t>& out, std::size_t at) const;
+
+    // A text of the store's rows in UTF-16.
+    void Decode(std::string_view text, std::u16string& out) const;
 
   private:
     struct Record {
@@ -84,8 +100,10 @@ class PlaylistStore {
     std::vector<std::unique_ptr<char[]>> chunks_;
     char* free_ = nullptr;  // the unused end of the last chunk
     std::size_t freeSize_ = 0;
-    char prefix_[2] = {};
+    char16_t prefix_[4] = {};  // two characters, each perhaps a surrogate pair
     std::size_t prefixLength_ = 0;
+    TextEncoding encoding_ = TextEncoding::Ansi;
+    AnsiDecoder ansi_ = DecodeLatin1;
 };
 
 }  // namespace sonvista

@@ -2,15 +2,60 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstring>
+#include <cwchar>
 #include <limits>
+#include <utility>
 
 namespace sonvista::win {
 
+// ---- Texts -------------------------------------------------------------------------------
+
+void DecodeAnsi(std::string_view text, std::u16string& out) {
+    out.clear();
+    if (text.empty()) return;
+    // The call counts in ints: a text past 1 GiB goes a piece of 1 GiB at a time (a double-byte
+    // character right at a piece's end would be cut; no list shows such a text anyway).
+    constexpr std::size_t kPiece = std::size_t{1} << 30;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t n = std::min(text.size() - at, kPiece);
+        const std::size_t done = out.size();
+        // Never more units than bytes.
+        out.resize(done + n);
+        const int units =
+            MultiByteToWideChar(CP_ACP, 0, text.data() + at, static_cast<int>(n),
+                                reinterpret_cast<wchar_t*>(out.data() + done), static_cast<int>(n));
+        out.resize(done + static_cast<std::size_t>(units > 0 ? units : 0));
+        at += n;
+    }
+}
+
+void DecodeText(std::string_view text, TextEncoding encoding, std::u16string& out) {
+    if (encoding == TextEncoding::Utf8) {
+        DecodeUtf8(text, out);
+    } else {
+        DecodeAnsi(text, out);
+    }
+}
+
 // ---- The playlist file -------------------------------------------------------------------
 
-PlaylistFile PlaylistFile::Open(const std::string& path) {
-    OwnedFile file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+namespace {
+
+// The ANSI calls made a path UTF-16 in a buffer of MAX_PATH + 1 units, so they took no path
+// longer than MAX_PATH; the wide calls may take longer ones (Wine's do), which are refused
+// here as they always were. The system sees a path up to its first NUL.
+bool FitsAnsiCall(const wchar_t* path) {
+    return std::wcslen(path) <= MAX_PATH;
+}
+
+}  // namespace
+
+PlaylistFile PlaylistFile::Open(const std::wstring& path) {
+    if (!FitsAnsiCall(path.c_str())) return PlaylistFile(INVALID_HANDLE_VALUE);
+    OwnedFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                FILE_ATTRIBUTE_NORMAL, nullptr));
     // Names such as aux.m3u or com1.m3u open a device, not a file; a read from a serial port
     // waits for input that never comes. Only a file on disk is a playlist.
@@ -48,36 +93,39 @@ bool IsFileWithDosTime(DWORD attributes, const FILETIME& lastWrite) {
 
 }  // namespace
 
-bool DiskFileProbe::ExistsBySearch(const std::string& location) {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(location.c_str(), &found);
+bool DiskFileProbe::ExistsBySearch(const std::u16string& location) {
+    if (!FitsAnsiCall(WideText(location))) return false;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(WideText(location), &found);
     if (search == INVALID_HANDLE_VALUE) return false;
     FindClose(search);
     return IsFileWithDosTime(found.dwFileAttributes, found.ftLastWriteTime);
 }
 
-bool DiskFileProbe::ExistsByAttributes(const std::string& location) {
+bool DiskFileProbe::ExistsByAttributes(const std::u16string& location) {
+    if (!FitsAnsiCall(WideText(location))) return false;
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(location.c_str(), GetFileExInfoStandard, &data)) return false;
+    if (!GetFileAttributesExW(WideText(location), GetFileExInfoStandard, &data)) return false;
     return IsFileWithDosTime(data.dwFileAttributes, data.ftLastWriteTime);
 }
 
-bool DiskFileProbe::NeedsSearch(const std::string& location) {
+bool DiskFileProbe::NeedsSearch(const std::u16string& location) {
     // The system sees the location only up to its first NUL.
-    const std::string_view path(location.c_str());
+    const std::u16string_view path(location.c_str());
     // Wildcards, the DOS ones included, mean nothing to the attribute query.
-    if (path.find_first_of("*?<>\"") != std::string_view::npos) return true;
+    if (path.find_first_of(u"*?<>\"") != std::u16string_view::npos) return true;
     // A trailing dot or space is dropped from a path but may take part in a search pattern.
-    return !path.empty() && (path.back() == '.' || path.back() == ' ');
+    return !path.empty() && (path.back() == u'.' || path.back() == u' ');
 }
 
-bool DiskFileProbe::Exists(const std::string& location) {
+bool DiskFileProbe::Exists(const std::u16string& location) {
     return NeedsSearch(location) ? ExistsBySearch(location) : ExistsByAttributes(location);
 }
 
-bool DiskFileProbe::FolderMissing(const std::string& folder) {
+bool DiskFileProbe::FolderMissing(const std::u16string& folder) {
+    if (!FitsAnsiCall(WideText(folder))) return false;  // not sure
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (GetFileAttributesExA(folder.c_str(), GetFileExInfoStandard, &data)) return false;
+    if (GetFileAttributesExW(WideText(folder), GetFileExInfoStandard, &data)) return false;
     switch (GetLastError()) {
         case ERROR_FILE_NOT_FOUND:
         case ERROR_PATH_NOT_FOUND:
@@ -106,16 +154,16 @@ HICON GenericDocumentIcon(HINSTANCE instance, int documentIconId) {
 
 }  // namespace
 
-void ShellTypeIcons::AppendIconFor(const std::string& location, std::uint16_t& iconIndex) {
+void ShellTypeIcons::AppendIconFor(const std::u16string& location, std::uint16_t& iconIndex) {
     HICON icon = nullptr;
     // A location that does not fit the shell's path buffer is not cut short (that would name
-    // another file); its type gets the generic icon.
-    const std::size_t length = std::strlen(location.c_str());
+    // another file); its type gets the generic icon. The system sees it up to its first NUL.
+    const std::size_t length = std::u16string_view(location.c_str()).size();
     if (length < MAX_PATH) {
-        char path[MAX_PATH];
-        std::memcpy(path, location.c_str(), length + 1);
+        wchar_t path[MAX_PATH];
+        std::memcpy(path, location.c_str(), (length + 1) * sizeof(wchar_t));
         WORD index = iconIndex;
-        icon = ExtractAssociatedIconA(instance_, path, &index);
+        icon = ExtractAssociatedIconW(instance_, path, &index);
         iconIndex = index;
     }
     if (!icon) icon = GenericDocumentIcon(instance_, documentIconId_);
@@ -140,31 +188,55 @@ int ShellTypeIcons::AppendImage(HIMAGELIST images, HICON icon, HINSTANCE instanc
 
 // ---- The clipboard block -----------------------------------------------------------------
 
-UnitTable AnsiUnitTable() {
-    UnitTable units{};
-    for (int b = 0; b < 256; ++b) {
-        const char text[2] = {static_cast<char>(b), '\0'};
-        // With its terminator the byte needs two units and the room holds one: the call
-        // reports the room too small but leaves the byte's unit in it. A lead byte of a
-        // double-byte code page has no unit of its own; the room then holds the code page's
-        // default character, or the '?' put there first, never a 0 that would end a path.
-        WCHAR unit = L'?';
-        MultiByteToWideChar(CP_ACP, 0, text, -1, &unit, 1);
-        units[static_cast<std::size_t>(b)] = static_cast<std::uint16_t>(unit);
+bool FullPathName(const char16_t* location, std::u16string& out) {
+    const auto* path = reinterpret_cast<const wchar_t*>(location);
+    wchar_t room[MAX_PATH + 1];
+    DWORD n = GetFullPathNameW(path, MAX_PATH + 1, room, nullptr);
+    if (n == 0) return false;
+    if (n <= MAX_PATH) {
+        out.assign(reinterpret_cast<const char16_t*>(room), n);
+        return true;
     }
-    return units;
+    // Too long for the room: n is the room it needs, its terminator included.
+    std::u16string longer(n, u'\0');
+    n = GetFullPathNameW(path, n, reinterpret_cast<wchar_t*>(longer.data()), nullptr);
+    if (n == 0 || n >= longer.size()) return false;
+    longer.resize(n);
+    out = std::move(longer);
+    return true;
 }
 
-HGLOBAL BuildDropBlock(std::span<const unsigned char> staged) {
+HGLOBAL BuildDropBlock(std::span<const char16_t> staged) {
     const std::optional<std::size_t> size = DropBlockSize(staged.size());
     if (!size) return nullptr;
     OwnedGlobal block(GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDESHARE, *size));
     if (!block) return nullptr;
     auto* bytes = static_cast<unsigned char*>(GlobalLock(block.get()));
     if (!bytes) return nullptr;
-    WriteDropBlock(staged, AnsiUnitTable(), std::span<unsigned char>(bytes, *size));
+    WriteDropBlock(staged, std::span<unsigned char>(bytes, *size));
     GlobalUnlock(block.get());
     return block.release();
+}
+
+HGLOBAL BuildDropBlock(std::span<const unsigned char> staged) {
+    // Location by location, so a lead byte at the end of one never takes the NUL after it.
+    std::u16string units;
+    std::u16string location;
+    units.reserve(staged.size());
+    const auto* text = reinterpret_cast<const char*>(staged.data());
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < staged.size(); ++i) {
+        if (staged[i] != 0) continue;
+        DecodeAnsi(std::string_view(text + start, i - start), location);
+        units += location;
+        units += u'\0';
+        start = i + 1;
+    }
+    if (start < staged.size()) {
+        DecodeAnsi(std::string_view(text + start, staged.size() - start), location);
+        units += location;
+    }
+    return BuildDropBlock(std::span<const char16_t>(units));
 }
 
 }  // namespace sonvista::win

@@ -1,5 +1,6 @@
 // The system's side of the playlist reader and of the copy command: the playlist file, the
-// existence test, the shell's type icons, and the clipboard block in global memory.
+// texts in the ANSI code page, the existence test, the shell's type icons, and the clipboard
+// block in global memory. Everything goes to the system as UTF-16, through its wide calls.
 #pragma once
 
 #include <windows.h>
@@ -7,19 +8,35 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "core/dropfiles.h"
 #include "core/playlist.h"
+#include "core/text.h"
 #include "platform/handles.h"
 
 namespace sonvista::win {
+
+static_assert(sizeof(wchar_t) == sizeof(char16_t), "the system's wide characters are UTF-16");
+
+// A UTF-16 text as the system's wide calls take it.
+inline const wchar_t* WideText(const std::u16string& text) noexcept {
+    return reinterpret_cast<const wchar_t*>(text.c_str());
+}
+
+// Replaces `out` with the UTF-16 of ANSI text, converted as one string by
+// MultiByteToWideChar(CP_ACP), so a double-byte character stays whole. NUL bytes stay NULs.
+void DecodeAnsi(std::string_view text, std::u16string& out);
+// Replaces `out` with the UTF-16 of a playlist's text in its encoding.
+void DecodeText(std::string_view text, TextEncoding encoding, std::u16string& out);
 
 // The playlist opened for reading with read sharing only (a file another program holds open
 // for writing cannot be opened). Reads in blocks; a failed read counts as the end of the file.
 class PlaylistFile final : public ByteSource {
   public:
-    // Empty (operator bool false) when CreateFileA fails, or opens a device rather than a file.
-    static PlaylistFile Open(const std::string& path);
+    // Empty (operator bool false) when CreateFileW fails, or opens a device rather than a file.
+    // A path of more than MAX_PATH characters is refused, as the ANSI call refused it.
+    static PlaylistFile Open(const std::wstring& path);
 
     explicit operator bool() const noexcept { return static_cast<bool>(file_); }
     std::size_t Read(unsigned char* buffer, std::size_t size) override;
@@ -32,17 +49,19 @@ class PlaylistFile final : public ByteSource {
 
 // The existence test: true only for a first match that is a file (not a directory) whose
 // last-write time, as local time, lies in 1980..2107.
+// The system sees a location up to its first NUL. A location of more than MAX_PATH units is
+// refused, as the ANSI calls refused it.
 class DiskFileProbe final : public FileProbe {
   public:
-    bool Exists(const std::string& location) override;
+    bool Exists(const std::u16string& location) override;
     // True only when the attribute query of `folder` fails because no such file, folder,
     // drive, server or share exists.
-    bool FolderMissing(const std::string& folder) override;
+    bool FolderMissing(const std::u16string& folder) override;
 
     // The two ways of answering, exposed so the tests can prove they agree.
-    static bool ExistsBySearch(const std::string& location);      // FindFirstFileA
-    static bool ExistsByAttributes(const std::string& location);  // GetFileAttributesExA
-    static bool NeedsSearch(const std::string& location);         // wildcards and the like
+    static bool ExistsBySearch(const std::u16string& location);      // FindFirstFileW
+    static bool ExistsByAttributes(const std::u16string& location);  // GetFileAttributesExW
+    static bool NeedsSearch(const std::u16string& location);         // wildcards and the like
 };
 
 // The shell's icon for each new type, appended to the small image list (which it borrows).
@@ -54,7 +73,7 @@ class ShellTypeIcons final : public TypeIcons {
   public:
     ShellTypeIcons(HINSTANCE instance, HIMAGELIST images, int documentIconId) noexcept
         : instance_(instance), images_(images), documentIconId_(documentIconId) {}
-    void AppendIconFor(const std::string& location, std::uint16_t& iconIndex) override;
+    void AppendIconFor(const std::u16string& location, std::uint16_t& iconIndex) override;
     HICON TypeIconHandle() const noexcept { return typeIcon_.get(); }
 
     // Appends `icon` to `images`; if the list refuses it, the generic document icon, and if
@@ -69,11 +88,16 @@ class ShellTypeIcons final : public TypeIcons {
     OwnedIcon typeIcon_;
 };
 
-// The UTF-16 unit that MultiByteToWideChar(CP_ACP) gives each byte on its own.
-UnitTable AnsiUnitTable();
+// The full path of `location` (zero-terminated), resolved by GetFullPathNameW in this process,
+// against the same per-drive current directories the existence test saw. False, and `out`
+// unchanged, when the system cannot resolve it.
+bool FullPathName(const char16_t* location, std::u16string& out);
 
-// The CF_HDROP block for the staged locations, in GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT |
-// GMEM_DDESHARE) memory; null when it cannot be allocated.
+// The CF_HDROP block for the staged locations (UTF-16, each followed by a zero unit), in
+// GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDESHARE) memory; null when it cannot be
+// allocated.
+HGLOBAL BuildDropBlock(std::span<const char16_t> staged);
+// The same for ANSI locations, each followed by a NUL byte; each is decoded as a whole.
 HGLOBAL BuildDropBlock(std::span<const unsigned char> staged);
 
 }  // namespace sonvista::win

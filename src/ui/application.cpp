@@ -40,9 +40,9 @@ void TApplication::Run() {
     terminated_ = false;
     mainForm_->Show();
     MSG msg{};
-    while (!terminated_ && GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    while (!terminated_ && GetMessageW(&msg, nullptr, 0, 0) > 0) {
         TranslateMessage(&msg);
-        DispatchMessageA(&msg);
+        DispatchMessageW(&msg);
     }
     running_ = false;
 }
@@ -67,7 +67,8 @@ void TApplication::ShowException(const std::exception& e) noexcept {
             owner = GetLastActivePopup(mainForm_->Handle());
         }
         const UINT modality = owner ? MB_APPLMODAL : MB_TASKMODAL;
-        MessageBoxA(owner, text.c_str(), Title().c_str(), MB_ICONERROR | MB_OK | modality);
+        MessageBoxW(owner, WideOf(text.c_str()).c_str(), Title().c_str(),
+                    MB_ICONERROR | MB_OK | modality);
     } catch (...) {
         // Nothing more can be shown.
     }
@@ -83,12 +84,12 @@ void TApplication::HandleException(std::exception_ptr e) noexcept {
     }
 }
 
-const std::string& TApplication::Title() {
+const std::wstring& TApplication::Title() {
     if (!title_.empty()) return title_;
 
-    std::string path(MAX_PATH, '\0');
+    std::wstring path(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD n = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
         if (n == 0) {
             path.clear();
             break;
@@ -99,15 +100,15 @@ const std::string& TApplication::Title() {
         }
         path.resize(path.size() * 2);
     }
-    const std::size_t slash = path.find_last_of('\\');
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const std::size_t dot = name.rfind('.');
-    if (dot != std::string::npos) name.resize(dot);
+    const std::size_t slash = path.find_last_of(L'\\');
+    std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = name.rfind(L'.');
+    if (dot != std::wstring::npos) name.resize(dot);
     if (!name.empty()) {
         // The first character stays as it is; every later one goes to lower case.
-        char* rest = CharNextA(name.data());
+        wchar_t* rest = CharNextW(name.data());
         const auto restLength = static_cast<DWORD>(name.data() + name.size() - rest);
-        if (restLength > 0) CharLowerBuffA(rest, restLength);
+        if (restLength > 0) CharLowerBuffW(rest, restLength);
     }
     title_ = std::move(name);
     return title_;

@@ -52,7 +52,7 @@ class TApplication {
     void HandleException(std::exception_ptr e) noexcept;
 
     // The program file's name without its extension, every letter after the first in lower case.
-    const std::string& Title();
+    const std::wstring& Title();
 
     TForm* MainForm() const noexcept { return mainForm_; }
     HINSTANCE Instance() const noexcept { return GetModuleHandleA(nullptr); }
@@ -74,7 +74,7 @@ class TApplication {
 
     win::OwnedFont font_;  // outlives the forms that use it
     int textHeight_ = 0;
-    std::string title_;
+    std::wstring title_;
     std::vector<std::unique_ptr<TForm>> forms_;
     TForm* mainForm_ = nullptr;
     bool running_ = false;

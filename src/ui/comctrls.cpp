@@ -109,13 +109,14 @@ void TListView::Create(TForm& parent, const TBounds& bounds, int id, DWORD style
     Perform(LVM_SETEXTENDEDLISTVIEWSTYLE, listExStyle, listExStyle);
     int index = 0;
     for (const TListColumnDef& def : columns) {
-        LVCOLUMNA column{};
+        std::wstring caption = WideOf(def.Caption);
+        LVCOLUMNW column{};
         column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
         column.fmt = LVCFMT_LEFT;
         column.cx = Application.Scale(def.Width);
-        column.pszText = const_cast<char*>(def.Caption);
+        column.pszText = caption.data();
         column.iSubItem = index;
-        Perform(LVM_INSERTCOLUMNA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&column));
+        Perform(LVM_INSERTCOLUMNW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&column));
         ++index;
     }
 }

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "ui/forms.h"
+
 namespace sonvista::ui {
 
 namespace {
@@ -15,26 +17,27 @@ constexpr std::size_t kFileNameRoom = 32768;
 
 bool TOpenDialog::Execute(HWND owner) {
     // "Text|*.x|..." becomes "Text\0*.x\0...\0\0".
-    std::string filter = Filter;
-    for (char& c : filter) {
-        if (c == '|') c = '\0';
+    std::wstring filter = WideOf(Filter.c_str());
+    for (wchar_t& c : filter) {
+        if (c == L'|') c = L'\0';
     }
-    filter.append(2, '\0');
+    filter.append(2, L'\0');
+    const std::wstring defaultExt = WideOf(DefaultExt.c_str());
 
     // The name box starts empty; the folder is the current directory, which the last
     // confirmed choice made the chosen file's folder.
-    std::vector<char> file(kFileNameRoom, '\0');
+    std::vector<wchar_t> file(kFileNameRoom, L'\0');
 
-    OPENFILENAMEA ofn{};
+    OPENFILENAMEW ofn{};
     ofn.lStructSize = sizeof ofn;
     ofn.hwndOwner = owner;
     ofn.lpstrFilter = Filter.empty() ? nullptr : filter.c_str();
     ofn.nFilterIndex = static_cast<DWORD>(FilterIndex);
     ofn.lpstrFile = file.data();
     ofn.nMaxFile = static_cast<DWORD>(file.size());
-    ofn.lpstrDefExt = DefaultExt.empty() ? nullptr : DefaultExt.c_str();
+    ofn.lpstrDefExt = defaultExt.empty() ? nullptr : defaultExt.c_str();
     ofn.Flags = Options | OFN_EXPLORER;
-    if (!GetOpenFileNameA(&ofn)) return false;
+    if (!GetOpenFileNameW(&ofn)) return false;
     FileName = file.data();
     return true;
 }

@@ -15,8 +15,8 @@ class TOpenDialog {
     int FilterIndex = 1;  // 1 is the first pair
     std::string DefaultExt;
     DWORD Options = OFN_HIDEREADONLY | OFN_ENABLESIZING;
-    // The path the user confirmed last.
-    std::string FileName;
+    // The path the user confirmed last, whatever characters it holds.
+    std::wstring FileName;
 
     // Runs the dialog owned by `owner`; true if the user confirmed a file.
     bool Execute(HWND owner);

@@ -13,13 +13,14 @@ namespace {
 constexpr UINT_PTR kSubclassId = 1;
 constexpr const char* kDialogClass = "#32770";
 
-void RegisterOwnClass(const char* className, WNDPROC proc, HICON icon, HICON smallIcon) {
+void RegisterOwnClass(const char* ansiName, WNDPROC proc, HICON icon, HICON smallIcon) {
     const HINSTANCE instance = Application.Instance();
-    WNDCLASSEXA existing{};
+    const std::wstring className = WideOf(ansiName);
+    WNDCLASSEXW existing{};
     existing.cbSize = sizeof existing;
-    if (GetClassInfoExA(instance, className, &existing)) return;
+    if (GetClassInfoExW(instance, className.c_str(), &existing)) return;
 
-    WNDCLASSEXA wc{};
+    WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
     wc.style = CS_DBLCLKS;
     wc.lpfnWndProc = proc;
@@ -28,11 +29,20 @@ void RegisterOwnClass(const char* className, WNDPROC proc, HICON icon, HICON sma
     wc.hIconSm = smallIcon;
     wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
-    wc.lpszClassName = className;
-    if (!RegisterClassExA(&wc)) throw Exception("Error creating window class");
+    wc.lpszClassName = className.c_str();
+    if (!RegisterClassExW(&wc)) throw Exception("Error creating window class");
 }
 
 }  // namespace
+
+std::wstring WideOf(const char* text) {
+    const int n = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+    if (n <= 1) return std::wstring();
+    std::wstring wide(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), n);
+    wide.pop_back();  // the terminator
+    return wide;
+}
 
 // --- TWindow ---
 
@@ -47,7 +57,7 @@ LRESULT TWindow::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 
 LRESULT TWindow::DefaultHandler(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (routing_ == Routing::Hooked) return DefSubclassProc(handle_, msg, wParam, lParam);
-    return DefWindowProcA(handle_, msg, wParam, lParam);
+    return DefWindowProcW(handle_, msg, wParam, lParam);
 }
 
 void TWindow::CreateOwnWindow(const char* className, DWORD exStyle, const char* caption,
@@ -76,15 +86,17 @@ void TWindow::CreateHookedWindow(const char* className, DWORD exStyle, const cha
 void TWindow::CreatePlainWindow(const char* className, DWORD exStyle, const char* caption,
                                 DWORD style, int x, int y, int width, int height, HWND parent,
                                 HMENU menuOrId, void* createParam) {
-    const HWND h = CreateWindowExA(exStyle, className, caption, style, x, y, width, height, parent,
-                                   menuOrId, Application.Instance(), createParam);
+    // A system class named by its number ("#32770") goes by that name as well.
+    const HWND h =
+        CreateWindowExW(exStyle, WideOf(className).c_str(), WideOf(caption).c_str(), style, x, y,
+                        width, height, parent, menuOrId, Application.Instance(), createParam);
     if (!h) throw Exception("Error creating window");
     handle_ = h;
 }
 
 LRESULT TWindow::Perform(UINT msg, WPARAM wParam, LPARAM lParam) const {
     if (routing_ != Routing::Hooked || !systemProc_) {
-        return SendMessageA(handle_, msg, wParam, lParam);
+        return SendMessageW(handle_, msg, wParam, lParam);
     }
     return systemProcUnicode_ ? CallWindowProcW(systemProc_, handle_, msg, wParam, lParam)
                               : CallWindowProcA(systemProc_, handle_, msg, wParam, lParam);
@@ -105,26 +117,26 @@ void TWindow::Unroute() noexcept {
     if (routing_ == Routing::Hooked) {
         RemoveWindowSubclass(handle_, SubclassThunk, kSubclassId);
     } else if (routing_ == Routing::OwnClass) {
-        SetWindowLongPtrA(handle_, GWLP_USERDATA, 0);
+        SetWindowLongPtrW(handle_, GWLP_USERDATA, 0);
     }
     routing_ = Routing::None;
 }
 
 LRESULT CALLBACK TWindow::Thunk(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) noexcept {
-    auto* self = reinterpret_cast<TWindow*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    auto* self = reinterpret_cast<TWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (msg == WM_NCCREATE && !self) {
-        self = static_cast<TWindow*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
+        self = static_cast<TWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
         if (self) {
-            SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+            SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
             self->handle_ = hwnd;
             self->routing_ = Routing::OwnClass;
         }
     }
-    if (!self) return DefWindowProcA(hwnd, msg, wParam, lParam);
+    if (!self) return DefWindowProcW(hwnd, msg, wParam, lParam);
 
     const LRESULT result = Route(self, msg, wParam, lParam);
     if (msg == WM_NCDESTROY) {
-        SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
         self->handle_ = nullptr;
         self->routing_ = Routing::None;
     }
@@ -195,7 +207,7 @@ LRESULT TForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             if (lParam) {
                 const HWND control = reinterpret_cast<HWND>(lParam);
                 if (IsChild(Handle(), control)) {
-                    return SendMessageA(control, CN_COMMAND, wParam, lParam);
+                    return SendMessageW(control, CN_COMMAND, wParam, lParam);
                 }
             }
             break;
@@ -203,7 +215,7 @@ LRESULT TForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_NOTIFY: {
             const HWND control = reinterpret_cast<const NMHDR*>(lParam)->hwndFrom;
             if (control && IsChild(Handle(), control)) {
-                return SendMessageA(control, CN_NOTIFY, wParam, lParam);
+                return SendMessageW(control, CN_NOTIFY, wParam, lParam);
             }
             break;
         }
@@ -211,7 +223,7 @@ LRESULT TForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_DRAWITEM: {
             const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
             if (item->CtlType != ODT_MENU && item->hwndItem) {
-                SendMessageA(item->hwndItem, CN_DRAWITEM, wParam, lParam);
+                SendMessageW(item->hwndItem, CN_DRAWITEM, wParam, lParam);
                 return TRUE;
             }
             break;
@@ -305,16 +317,16 @@ TModalResult TForm::ShowModal() {
 
     MSG msg{};
     while (modalResult_ == mrNone) {
-        const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+        const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
         if (got <= 0) {
             // The program is ending: leave the quit message for the outer loop.
             if (got == 0) PostQuitMessage(static_cast<int>(msg.wParam));
             modalResult_ = mrCancel;
             break;
         }
-        if (!IsDialogMessageA(Handle(), &msg)) {
+        if (!IsDialogMessageW(Handle(), &msg)) {
             TranslateMessage(&msg);
-            DispatchMessageA(&msg);
+            DispatchMessageW(&msg);
         }
     }
     const TModalResult result = modalResult_;

@@ -1,11 +1,17 @@
 // Windows as objects. Every message of a window reaches its object through one routing point
 // that lets no exception escape into the system; windows of our own classes come in through the
-// class's window procedure, windows of the system's classes through SetWindowSubclass.
+// class's window procedure, windows of the system's classes through SetWindowSubclass. Every
+// window is a Unicode window: its texts and messages are UTF-16.
 #pragma once
 
 #include <windows.h>
 
+#include <string>
+
 namespace sonvista::ui {
+
+// The program's own texts are ANSI text; the windows take them as UTF-16.
+std::wstring WideOf(const char* text);
 
 class TObject {
   public:

@@ -1,6 +1,7 @@
 #include "ui/menus.h"
 
 #include "ui/application.h"
+#include "ui/forms.h"
 
 namespace sonvista::ui {
 
@@ -11,13 +12,14 @@ void TMainMenu::Create(std::span<const TMenuItemDef> items) {
     for (const TMenuItemDef& item : items) {
         if (item.Popup) {
             win::OwnedMenu sub(CreatePopupMenu());
-            if (!sub || !AppendMenuA(bar.get(), MF_POPUP | MF_STRING,
-                                     reinterpret_cast<UINT_PTR>(sub.get()), item.Caption)) {
+            if (!sub ||
+                !AppendMenuW(bar.get(), MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(sub.get()),
+                             WideOf(item.Caption).c_str())) {
                 throw Exception("Error creating menu");
             }
             popup = sub.release();  // the bar owns it now
         } else if (popup) {
-            if (!AppendMenuA(popup, MF_STRING, item.Id, item.Caption)) {
+            if (!AppendMenuW(popup, MF_STRING, item.Id, WideOf(item.Caption).c_str())) {
                 throw Exception("Error creating menu");
             }
         }

@@ -120,13 +120,13 @@ void TBitBtn::Draw(const DRAWITEMSTRUCT& item) const {
     }
 
     // Glyph and caption side by side, centred together; pressed, both move down and right.
-    std::string caption(static_cast<std::size_t>(GetWindowTextLengthA(Handle())) + 1, '\0');
+    std::wstring caption(static_cast<std::size_t>(GetWindowTextLengthW(Handle())) + 1, L'\0');
     caption.resize(static_cast<std::size_t>(
-        GetWindowTextA(Handle(), caption.data(), static_cast<int>(caption.size()))));
-    const auto font = reinterpret_cast<HFONT>(SendMessageA(Handle(), WM_GETFONT, 0, 0));
+        GetWindowTextW(Handle(), caption.data(), static_cast<int>(caption.size()))));
+    const auto font = reinterpret_cast<HFONT>(SendMessageW(Handle(), WM_GETFONT, 0, 0));
     const win::SelectedObject selectedFont(dc, font);
     SIZE text{};
-    GetTextExtentPoint32A(dc, caption.c_str(), static_cast<int>(caption.size()), &text);
+    GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &text);
 
     int glyphWidth = 0;
     int glyphHeight = 0;
@@ -139,7 +139,7 @@ void TBitBtn::Draw(const DRAWITEMSTRUCT& item) const {
     if (glyph_) ImageList_Draw(glyph_.get(), 0, dc, x, middle - glyphHeight / 2, ILD_TRANSPARENT);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
-    TextOutA(dc, x + glyphWidth + gap, middle - text.cy / 2, caption.c_str(),
+    TextOutW(dc, x + glyphWidth + gap, middle - text.cy / 2, caption.c_str(),
              static_cast<int>(caption.size()));
 
     if (focused) {

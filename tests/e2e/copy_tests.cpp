@@ -6,11 +6,12 @@ namespace e2e {
 namespace {
 
 const char kCopyList[] = "C:\\test\\copy.m3u";
-// The rows copy.m3u lists; none of the names starts with A or C, so the list's type-ahead
-// search leaves the selection alone when a bare C or A arrives.
+// The files copy.m3u's rows stand for, as the file list names them; none of the names starts
+// with A or C, so the list's type-ahead search leaves the selection alone when a bare C or A
+// arrives. Row 3 is listed as C:gone2.mp3, relative to the playlist's folder.
 const std::vector<std::string> kCopyLocations = {
-    "C:\\test\\a.mp3", "C:\\test\\gone.mp3", "C:\\windows\\notepad.exe",
-    "C:gone2.mp3",     "C:\\test\\song.txt",
+    "C:\\test\\a.mp3",     "C:\\test\\gone.mp3", "C:\\windows\\notepad.exe",
+    "C:\\test\\gone2.mp3", "C:\\test\\song.txt",
 };
 
 bool StartWithCopyList(Target& t) {
@@ -22,9 +23,23 @@ bool StartWithCopyList(Target& t) {
                "#EXTINF:1,Relative\r\ngone2.mp3\r\n"
                "#EXTINF:1,Text\r\nC:\\test\\song.txt\r\n");
     if (!t.Start()) return false;
-    const bool ok = t.OpenPlaylist(kCopyList) && t.RowCount() == 5;
+    const bool ok = t.OpenPlaylistIn("C:\\test", "copy.m3u") && t.RowCount() == 5;
     return Check(ok, "copy.m3u is listed", Format("%d rows", t.RowCount()));
 }
+
+std::vector<std::wstring> Locations(std::initializer_list<int> rows) {
+    std::vector<std::wstring> out;
+    for (int r : rows)
+        out.push_back(Widen(kCopyLocations[static_cast<size_t>(r)]));
+    return out;
+}
+
+bool NoDropAfter(DWORD ms) {
+    Settle(ms);
+    return !ClipboardHas(CF_HDROP);
+}
+
+}  // namespace
 
 std::string Escape(const std::wstring& s) {
     std::string out;
@@ -35,7 +50,6 @@ std::string Escape(const std::wstring& s) {
     return out;
 }
 
-// Waits for a file list on the clipboard and compares it with the block the paths must give.
 void CheckDrop(const std::string& what, const std::vector<std::wstring>& paths) {
     if (!Check(WaitUntil([] { return ClipboardHas(CF_HDROP); }, 3000),
                what + ": a file list arrives on the clipboard")) {
@@ -59,20 +73,6 @@ void CheckDrop(const std::string& what, const std::vector<std::wstring>& paths) 
     }
     Check(block.files == paths, what + ": DragQueryFileW reads the same paths", listed);
 }
-
-std::vector<std::wstring> Locations(std::initializer_list<int> rows) {
-    std::vector<std::wstring> out;
-    for (int r : rows)
-        out.push_back(Widen(kCopyLocations[static_cast<size_t>(r)]));
-    return out;
-}
-
-bool NoDropAfter(DWORD ms) {
-    Settle(ms);
-    return !ClipboardHas(CF_HDROP);
-}
-
-}  // namespace
 
 void CopyScenario() {
     BeginScenario("copy");
@@ -119,6 +119,58 @@ void CopyScenario() {
     Check(t.Close(), "the program closes");
     Check(ClipboardFormatCount() == 0, "closing the program empties the clipboard",
           Format("%d formats", ClipboardFormatCount()));
+}
+
+void FullPathsScenario() {
+    BeginScenario("full-paths");
+    // A location relative to the playlist's folder is copied as the full path of the file the
+    // row stands for; a full path, even one with "..", as it is listed.
+    CreateDirectoryA("C:\\test\\x", nullptr);  // C:\test is emptied before every run
+    CreateDirectoryA("C:\\test\\x\\lists", nullptr);
+    CreateDirectoryA("C:\\test\\x\\media", nullptr);
+    const char list[] = "C:\\test\\x\\lists\\rel.m3u";
+    Check(WriteBytes("C:\\test\\x\\media\\a.mp3", "not really audio\r\n") &&
+              WriteBytes(list, "..\\media\\a.mp3\r\nC:\\test\\x\\lists\\..\\media\\a.mp3\r\n"),
+          "a.mp3 in C:\\test\\x\\media, and a playlist in C:\\test\\x\\lists naming it both ways");
+    Target t;
+    if (!t.Start()) return;
+    const bool opened = t.OpenPlaylistIn("C:\\test\\x\\lists", "rel.m3u") && t.RowCount() == 2;
+    if (!Check(opened, "rel.m3u is listed from its folder")) return;
+    const std::wstring shown = t.CellText(0, 1);
+    Check(shown == L"C:..\\media\\a.mp3" && t.GetRow(0).image != 0,
+          "the relative row shows C:..\\media\\a.mp3 as an existing file", Escape(shown));
+    Click(t.RowPoint(0));
+    Chord({VK_CONTROL, 'A'});
+    Check(WaitUntil([&] { return t.SelectedCount() == 2; }, 2000), "both rows selected");
+    ClipboardClear();
+    Chord({VK_CONTROL, 'C'});
+    CheckDrop("Control+C", {L"C:\\test\\x\\media\\a.mp3", L"C:\\test\\x\\lists\\..\\media\\a.mp3"});
+    const DropBlock drop = ReadDrop();
+    Check(!drop.files.empty() &&
+              GetFileAttributesW(drop.files.front().c_str()) != INVALID_FILE_ATTRIBUTES,
+          "the copied full path names the file");
+    Check(t.CellText(0, 1) == shown, "the row still shows the location as listed");
+    t.Close();
+}
+
+void ClipboardOnExitScenario() {
+    BeginScenario("clipboard-on-exit");
+    // The program's file list is on the clipboard, then the driver puts text over it or beside
+    // it (the program's window stays the owner then). Closing the program leaves the text.
+    for (const bool beside : {false, true}) {
+        const char* how = beside ? "beside the file list" : "over the file list";
+        Target t;
+        if (!StartWithCopyList(t)) return;
+        Click(t.RowPoint(0));
+        ClipboardClear();
+        Chord({VK_CONTROL, 'C'});
+        CheckDrop(Format("copy, then text %s", how), Locations({0}));
+        Check(ClipboardPutText("left by the driver", beside), Format("text put %s", how));
+        Check(t.Close(), "the program closes");
+        Check(ClipboardText() == "left by the driver",
+              Format("text put %s is still on the clipboard after the program closed", how),
+              Quote(ClipboardText()));
+    }
 }
 
 void CtrlReleasedOutsideScenario() {

@@ -666,6 +666,21 @@ bool Target::SubmitOpenDialog(HWND dlg, const std::string& name) {
     return true;
 }
 
+bool Target::SubmitOpenDialog(HWND dlg, const std::wstring& name) {
+    WaitUntil([&] { return OpenDialogItemCount(dlg) > 0; });
+    HWND edit = OpenDialogNameEdit(dlg);
+    if (!edit) return false;
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name.c_str()), SMTO_NORMAL,
+                        5000, &result);
+    std::vector<wchar_t> text(name.size() + 2, L'\0');
+    SendMessageTimeoutW(edit, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+                        SMTO_NORMAL, 5000, &result);
+    if (name != text.data()) return false;
+    SendBounded(GetDlgItem(dlg, IDOK), BM_CLICK, 0, 0);
+    return true;
+}
+
 bool Target::ConfirmOpenDialog(HWND dlg, const std::string& path, DWORD answerMs) {
     return SubmitOpenDialog(dlg, path) && WaitUntil([&] { return !IsWindow(dlg); }) &&
            Responsive(answerMs);
@@ -680,6 +695,39 @@ bool Target::OpenPlaylist(const std::string& path, DWORD answerMs) {
     PostMessageA(main, WM_COMMAND, MAKEWPARAM(ID_OPEN1, 0), 0);
     HWND dlg = WaitOpenDialog();
     return dlg && ConfirmOpenDialog(dlg, path, answerMs);
+}
+
+bool Target::OpenPlaylist(const std::wstring& path, DWORD answerMs) {
+    PostMessageA(main, WM_COMMAND, MAKEWPARAM(101, 0), 0);  // ID_OPEN1
+    HWND dlg = WaitOpenDialog();
+    return dlg && SubmitOpenDialog(dlg, path) && WaitUntil([&] { return !IsWindow(dlg); }) &&
+           Responsive(answerMs);
+}
+
+bool Target::OpenPlaylistIn(const std::string& folder, const std::string& name) {
+    PostMessageA(main, WM_COMMAND, MAKEWPARAM(101, 0), 0);  // ID_OPEN1
+    HWND dlg = WaitOpenDialog();
+    if (!dlg || !SubmitOpenDialog(dlg, folder)) return false;
+    Settle(500);  // the folder view shows the folder's files
+    return ConfirmOpenDialog(dlg, name);
+}
+
+std::wstring Target::CellText(int item, int column) {
+    const size_t room = 4096;
+    Remote mem(process, sizeof(LVITEMW) + room * sizeof(wchar_t));
+    LVITEMW cell{};
+    cell.iSubItem = column;
+    cell.pszText = reinterpret_cast<wchar_t*>(mem.At(sizeof cell));
+    cell.cchTextMax = static_cast<int>(room);
+    mem.Write(&cell, sizeof cell);
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(item),
+                             reinterpret_cast<LPARAM>(mem.At()), SMTO_NORMAL, 5000, &length)) {
+        return L"<no answer>";
+    }
+    std::wstring text(std::min<size_t>(length, room), L'\0');
+    mem.Read(text.data(), text.size() * sizeof(wchar_t), cell.pszText);
+    return text;
 }
 
 HWND Target::WaitDialog(const char* caption, DWORD timeoutMs) {
@@ -836,9 +884,9 @@ bool ClipboardClear() {
     return true;
 }
 
-bool ClipboardPutText(const char* text) {
+bool ClipboardPutText(const char* text, bool beside) {
     if (!OpenClipboardBounded(DriverWindow())) return false;
-    EmptyClipboard();
+    if (!beside) EmptyClipboard();
     const size_t n = std::strlen(text) + 1;
     HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, n);
     std::memcpy(GlobalLock(h), text, n);
@@ -846,6 +894,36 @@ bool ClipboardPutText(const char* text) {
     const bool ok = SetClipboardData(CF_TEXT, h) != nullptr;
     CloseClipboard();
     return ok;
+}
+
+std::string ClipboardText() {
+    std::string text;
+    if (!ClipboardHas(CF_TEXT) || !OpenClipboardBounded(DriverWindow())) return text;
+    if (HANDLE h = GetClipboardData(CF_TEXT)) {
+        if (const auto* p = static_cast<const char*>(GlobalLock(h))) {
+            text.assign(p, strnlen(p, GlobalSize(h)));
+            GlobalUnlock(h);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
+
+std::wstring CopiedLocation(const std::wstring& location) {
+    auto separator = [&](size_t i) {
+        return i < location.size() && (location[i] == L'\\' || location[i] == L'/');
+    };
+    const bool full =
+        (separator(0) && separator(1)) ||
+        (location.size() >= 2 && location[1] == L':' && (location.size() == 2 || separator(2)));
+    if (full) return location;
+    const DWORD need = GetFullPathNameW(location.c_str(), 0, nullptr, nullptr);
+    if (need == 0) return location;
+    std::wstring path(need, L'\0');
+    const DWORD n = GetFullPathNameW(location.c_str(), need, path.data(), nullptr);
+    if (n == 0 || n >= need) return location;
+    path.resize(n);
+    return path;
 }
 
 int ClipboardFormatCount() {
@@ -913,7 +991,15 @@ std::wstring Widen(const std::string& ascii) {
 // ---- Files -------------------------------------------------------------------------------
 
 bool WriteBytes(const std::string& path, const std::string& bytes) {
-    HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    const int n = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
+    std::wstring wide(static_cast<size_t>(n > 0 ? n : 1), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), n);
+    wide.resize(wide.size() - 1);
+    return WriteBytes(wide, bytes);
+}
+
+bool WriteBytes(const std::wstring& path, const std::string& bytes) {
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (f == INVALID_HANDLE_VALUE) return false;
     DWORD written = 0;

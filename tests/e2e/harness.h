@@ -129,12 +129,20 @@ class Target {
     // wiped), fills the name box by WM_SETTEXT and presses OK; false if the box did not take
     // the name.
     bool SubmitOpenDialog(HWND dlg, const std::string& name);
+    // The same with a name of any characters.
+    bool SubmitOpenDialog(HWND dlg, const std::wstring& name);
     // SubmitOpenDialog, then waits until the dialog is gone and the program is back in a
     // message loop (it reads the whole playlist first), for at most `answerMs`.
     bool ConfirmOpenDialog(HWND dlg, const std::string& path, DWORD answerMs = 60000);
     bool CancelOpenDialog(HWND dlg);
     // File > Open by WM_COMMAND, then the dialog as above; returns false when any step failed.
     bool OpenPlaylist(const std::string& path, DWORD answerMs = 60000);
+    bool OpenPlaylist(const std::wstring& path, DWORD answerMs = 60000);
+    // File > Open, then into `folder` in the dialog and the playlist `name` there, as a person
+    // picks it: the dialog leaves that folder the program's current directory.
+    bool OpenPlaylistIn(const std::string& folder, const std::string& name);
+    // A cell's text as the list gives it in UTF-16 (LVM_GETITEMTEXTW); column 0 is the name.
+    std::wstring CellText(int item, int column);
     // A visible window of the program with this caption other than the main window.
     HWND WaitDialog(const char* caption, DWORD timeoutMs = 5000);
     std::vector<HWND> OtherVisibleWindows();
@@ -208,7 +216,10 @@ std::string MegabytesText(SIZE_T bytes);  // "12.3 MB"
 // ---- Clipboard ---------------------------------------------------------------------------
 
 bool ClipboardClear();
-bool ClipboardPutText(const char* text);
+// Puts text on the clipboard as the driver's window; with `beside`, next to what is there
+// without emptying it first, so the clipboard's owner stays whoever it was.
+bool ClipboardPutText(const char* text, bool beside = false);
+std::string ClipboardText();  // CF_TEXT, or "" without it
 int ClipboardFormatCount();
 bool ClipboardHas(UINT format);
 
@@ -228,9 +239,15 @@ std::string FirstDifference(const std::vector<unsigned char>& got,
 // unit, then five zero bytes.
 std::vector<unsigned char> ExpectedDrop(const std::vector<std::wstring>& paths);
 std::wstring Widen(const std::string& ascii);  // byte i becomes unit i (ASCII texts only)
+// What the file list holds for a listed location: a full path (`C:\...`, `\\server\...`) or a
+// bare drive as it is, anything else as GetFullPathNameW resolves it in the driver, whose
+// current directory the caller has made the playlist's folder, as the open dialog made the
+// program's.
+std::wstring CopiedLocation(const std::wstring& location);
 
 // ---- Files -------------------------------------------------------------------------------
 
 bool WriteBytes(const std::string& path, const std::string& bytes);
+bool WriteBytes(const std::wstring& path, const std::string& bytes);
 
 }  // namespace e2e

@@ -63,9 +63,10 @@ void PlaylistsScenario() {
          "C:\\test\\b.mp3\r\nabc\r\n\r\n",
          {{"", "C:\\test\\b.mp3", 1}, {"", "C:abc", 0}}},
         {"eof4.m3u", "abcd", {{"", "C:abcd", 0}}},
+        // A UTF-8 byte-order mark is not part of the first line, a comment line as usual.
         {"bom.m3u",
          "\xEF\xBB\xBF#EXTM3U\r\n#EXTINF:1,One\r\nC:\\test\\a.mp3\r\n",
-         {{"", "C:\xEF\xBB\xBF#EXTM3U", 0}, {"One", "C:\\test\\a.mp3", 1}}},
+         {{"One", "C:\\test\\a.mp3", 1}}},
         {"lf-comment.m3u", "#EXTM3U\n#EXTINF:1,x\nC:\\test\\a.mp3\n", {}},
         {"lf-only.m3u",
          "C:\\test\\a.mp3\nC:\\test\\b.mp3\n",

@@ -130,7 +130,7 @@ bool SetWriteYear(const std::string& path, int year) {
     return ok;
 }
 
-// Control+A, then Control+C in the list; the file list must hold every row's location in
+// Control+A, then Control+C in the list; the file list must hold every row's file (`paths`) in
 // list order, and both keys must be done within `limitMs` each.
 void CheckSelectAllAndCopy(Target& t, const std::string& what,
                            const std::vector<std::wstring>& paths, DWORD limitMs) {
@@ -377,7 +377,7 @@ void BytesAndPathsScenario() {
                 MultiByteToWideChar(CP_ACP, 0, &b, 1, &unit, 1);
                 u += unit;
             }
-            units.push_back(u);
+            units.push_back(CopiedLocation(u));
         }
         CheckSelectAllAndCopy(t, c.file, units, 5000);
     });
@@ -460,8 +460,10 @@ void LongLocationsScenario() {
     Check(t.RowCount() == 5 && CellReader(t, 16).Image(0) == 1,
           "the 259-character location (MAX_PATH with its NUL) is an existing file of type 1");
     std::vector<std::wstring> paths;
+    SetCurrentDirectoryA(kDir.c_str());
     for (const Row& r : want)
-        paths.push_back(Widen(r.location));
+        paths.push_back(CopiedLocation(Widen(r.location)));
+    SetCurrentDirectoryA("C:\\");
     CheckSelectAllAndCopy(t, "long locations", paths, 5000);
 
     // Playlists whose own paths are 260 and 261 characters long: each opens if CreateFileA

@@ -16,6 +16,10 @@ inline constexpr int kCopyButton = ID_TOOLBUTTON3;
 // Files every scenario may rely on: C:\test\a.mp3, b.mp3, B2.MP3 and song.txt.
 bool WriteCommonFixtures();
 
+// Waits for a file list on the clipboard and compares it with the block the paths must give,
+// and with what DragQueryFileW reads from it.
+void CheckDrop(const std::string& what, const std::vector<std::wstring>& paths);
+std::string Escape(const std::wstring& s);  // printable, \uXXXX for the rest
 // The error box of a playlist that cannot be opened: text, caption, icon, owner (disabled while
 // it shows), the list empty; then closes it with OK.
 void CheckOpenErrorBox(Target& t, const std::string& what);
@@ -41,12 +45,17 @@ void OpenErrorsScenario();
 void ScreenshotScenario();
 // Copy command
 void CopyScenario();
+void FullPathsScenario();
+void ClipboardOnExitScenario();
 void CtrlReleasedOutsideScenario();
 void LargeCopyScenario();
 void BusyClipboardScenario();
 void OpenWhileSelectedScenario();
 void RangesScenario();
 void CyrillicScenario();
+// Unicode: UTF-8 and UTF-16 playlists, a playlist at a path beyond the code page, Shift-JIS
+void UnicodeScenario();
+void ShiftJisScenario();
 // Hostile input
 void OddPlaylistsScenario();
 void BytesAndPathsScenario();

@@ -323,8 +323,9 @@ void ExitScenario() {
     Check(t.OpenMenuAndChoose('F', 'E'), "Alt+F opens the File menu");
     Check(t.Exited(5000), "Alt+F, E ends the program");
     Check(t.ExitCode() == 0, "exit code 0", Format("%lu", t.ExitCode()));
-    Check(ClipboardFormatCount() == 0, "the clipboard is empty after the program ended",
-          Format("%d formats", ClipboardFormatCount()));
+    Check(ClipboardText() == "left by the driver",
+          "another program's text is still on the clipboard after the program ended",
+          Quote(ClipboardText()));
 }
 
 }  // namespace e2e

@@ -33,9 +33,10 @@ inline const ScanCase kScanCases[] = {
     {"blank_line_takes_pending_name",
      "#EXTINF:1,Gap\r\n\r\nC:\\b.mp3\r\n",
      {{"Gap", "C:"}, {"", "C:\\b.mp3"}}},
-    {"utf8_bom_is_not_a_comment",
+    // A UTF-8 byte-order mark is not part of the first line, a comment line as usual.
+    {"utf8_bom_is_not_part_of_the_first_line",
      "\xEF\xBB\xBF#EXTM3U\r\nC:\\a.mp3\r\n",
-     {{"", "C:\xEF\xBB\xBF#EXTM3U"}, {"", "C:\\a.mp3"}}},
+     {{"", "C:\\a.mp3"}}},
     {"header_text_after_comma_prefixes_first_name",
      "#EXTM3U x=1,y\r\n#EXTINF:3,Song\r\nC:\\a.mp3\r\n",
      {{"ySong", "C:\\a.mp3"}}},

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "core/playlist.h"
+#include "core/playlist_text.h"
 #include "core/store.h"
+#include "support/latin1.h"
 #include "support/literal_playlist.h"
 
 namespace sonvista {
@@ -22,16 +24,17 @@ namespace {
 // Files that exist by a fixed rule, or by a table; asked from any thread.
 class Files final : public FileProbe {
   public:
-    bool Exists(const std::string& location) override {
+    bool Exists(const std::u16string& wide) override {
         ++asked;
+        const std::string location = support::Narrow(wide);
         const auto found = table.find(location);
         if (found != table.end()) return found->second;
         return location.find_first_of("aA") != std::string::npos &&
                location.find("nope") == std::string::npos;
     }
-    bool FolderMissing(const std::string& folder) override {
+    bool FolderMissing(const std::u16string& folder) override {
         ++foldersAsked;
-        return folder.find("nope") != std::string::npos;
+        return support::Narrow(folder).find("nope") != std::string::npos;
     }
     std::map<std::string, bool> table;  // read only while a load runs
     std::atomic<int> asked{0}, foldersAsked{0};
@@ -40,8 +43,8 @@ class Files final : public FileProbe {
 // The shell adds 7 to the index it is handed; each call is noted.
 class Shell final : public TypeIcons {
   public:
-    void AppendIconFor(const std::string& location, std::uint16_t& iconIndex) override {
-        calls.push_back(location + "@" + std::to_string(iconIndex));
+    void AppendIconFor(const std::u16string& location, std::uint16_t& iconIndex) override {
+        calls.push_back(support::Narrow(location) + "@" + std::to_string(iconIndex));
         iconIndex = static_cast<std::uint16_t>(iconIndex + 7);
     }
     std::vector<std::string> calls;
@@ -76,9 +79,15 @@ void PrintTo(const Listed& l, std::ostream* os) {
             << testing::PrintToString(l.rows[i].location) << " " << l.images[i];
 }
 
-// The rules one entry after another: the literal reading, then each row's drive, existence
-// and image in turn.
-Listed OneByOne(const std::string& bytes, const std::string& path, Files& files) {
+// The rules one entry after another: the file's text as the scanner gets it, the literal
+// reading, then each row's drive, existence and image in turn.
+Listed OneByOne(const std::string& file, const std::string& path, Files& files) {
+    Bytes source(file);
+    PlaylistText text(source, NamesUtf8Playlist(std::string_view(path)));
+    std::string bytes;
+    unsigned char buffer[4096];
+    for (std::size_t n; (n = text.Read(buffer, sizeof buffer)) != 0;)
+        bytes.append(reinterpret_cast<const char*>(buffer), n);
     support::Literal literal;
     literal.bytes = bytes;
     literal.drive.clear();
@@ -87,8 +96,14 @@ Listed OneByOne(const std::string& bytes, const std::string& path, Files& files)
     Shell shell;
     Listed out;
     for (support::Row row : literal.rows) {
-        out.images.push_back(cache.GetIconIndex(row.location, path, files, shell));
-        out.rows.push_back(row);
+        std::u16string location;
+        if (text.Encoding() == TextEncoding::Utf8) {
+            DecodeUtf8(row.location, location);
+        } else {
+            location = support::Widen(row.location);
+        }
+        out.images.push_back(cache.GetIconIndex(location, support::Widen(path), files, shell));
+        out.rows.push_back({row.name, support::Narrow(location)});
     }
     out.shellCalls = shell.calls;
     return out;
@@ -101,13 +116,13 @@ Listed Piped(const std::string& bytes, const std::string& path, Files& files) {
     PlaylistStore store;
     ThreadedProbeRunner runner(8);
     Bytes source(bytes);
-    EXPECT_EQ(LoadPlaylist(source, path, state, cache, store, files, shell, runner),
+    EXPECT_EQ(LoadPlaylist(source, support::Widen(path), state, cache, store, files, shell, runner),
               LoadResult::Done);
     Listed out;
-    std::string location;
+    std::u16string location;
     for (std::size_t i = 0; i < store.Count(); ++i) {
         store.LocationText(i, location);
-        out.rows.push_back({std::string(store.Name(i)), location});
+        out.rows.push_back({std::string(store.Name(i)), support::Narrow(location)});
         out.images.push_back(store.Image(i));
     }
     out.shellCalls = shell.calls;
@@ -187,7 +202,8 @@ TEST(FolderOf, IsWhatTheSystemSeesUpToTheLastSeparator) {
         {std::string("C:\\a\\b\0\\c.mp3", 13), "C:\\a\\"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(FolderOf(c.location), c.folder) << testing::PrintToString(c.location);
+        EXPECT_EQ(support::Narrow(FolderOf(support::Widen(c.location))), c.folder)
+            << testing::PrintToString(c.location);
 }
 
 }  // namespace

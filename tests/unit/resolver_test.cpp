@@ -6,17 +6,21 @@
 #include <vector>
 
 #include "core/playlist.h"
+#include "support/latin1.h"
 #include "support/memory_source.h"
 
 namespace sonvista {
 namespace {
 
+using support::Narrow;
+using support::Widen;
+
 class SetOfFiles final : public FileProbe {
   public:
     explicit SetOfFiles(std::set<std::string> files) : files_(std::move(files)) {}
-    bool Exists(const std::string& location) override {
-        asked.push_back(location);
-        return files_.count(location) != 0;
+    bool Exists(const std::u16string& location) override {
+        asked.push_back(Narrow(location));
+        return files_.count(Narrow(location)) != 0;
     }
     std::vector<std::string> asked;
 
@@ -27,8 +31,8 @@ class SetOfFiles final : public FileProbe {
 // Counts extractions; the "shell" bumps the index it is handed, so its passing is visible.
 class CountingIcons final : public TypeIcons {
   public:
-    void AppendIconFor(const std::string& location, std::uint16_t& iconIndex) override {
-        extracted.push_back(location);
+    void AppendIconFor(const std::u16string& location, std::uint16_t& iconIndex) override {
+        extracted.push_back(Narrow(location));
         indexesSeen.push_back(iconIndex);
         iconIndex = static_cast<std::uint16_t>(iconIndex + 7);
     }
@@ -49,7 +53,7 @@ TEST(Extension, IsWhatFollowsTheLastDot) {
         {"a.tar.gz", "gz"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(TypeIconCache::ExtensionOf(c.location), c.extension) << c.location;
+        EXPECT_EQ(TypeIconCache::ExtensionOf(Widen(c.location)), Widen(c.extension)) << c.location;
 }
 
 TEST(Drive, IsTakenFromThePlaylistWhenTheLocationHasNone) {
@@ -72,9 +76,9 @@ TEST(Drive, IsTakenFromThePlaylistWhenTheLocationHasNone) {
         TypeIconCache cache;
         SetOfFiles probe({});
         CountingIcons icons;
-        std::string location = c.location;
-        EXPECT_EQ(cache.GetIconIndex(location, c.playlist, probe, icons), 0);
-        EXPECT_EQ(location, c.listed) << c.location;
+        std::u16string location = Widen(c.location);
+        EXPECT_EQ(cache.GetIconIndex(location, Widen(c.playlist), probe, icons), 0);
+        EXPECT_EQ(Narrow(location), c.listed) << c.location;
         EXPECT_EQ(probe.asked, std::vector<std::string>{c.listed});
     }
 }
@@ -83,8 +87,10 @@ TEST(Drive, IsTakenFromThePlaylistWhenTheLocationHasNone) {
 std::vector<int> Indexes(TypeIconCache& cache, SetOfFiles& probe, CountingIcons& icons,
                          const std::vector<std::string>& locations) {
     std::vector<int> out;
-    for (std::string location : locations)
-        out.push_back(cache.GetIconIndex(location, "C:\\list.m3u", probe, icons));
+    for (const std::string& given : locations) {
+        std::u16string location = Widen(given);
+        out.push_back(cache.GetIconIndex(location, u"C:\\list.m3u", probe, icons));
+    }
     return out;
 }
 
@@ -102,9 +108,9 @@ TEST(TypeCache, OneExtractionPerExactExtension) {
               (std::vector<std::string>{"C:\\a\\x.mp3", "C:\\a\\x.MP3", "C:\\x\\file.",
                                         "C:\\data\\notes", "C:\\data\\more"}));
     EXPECT_EQ(cache.ExtCount(), 5);
-    EXPECT_EQ(cache.Slot(1), "mp3");
-    EXPECT_EQ(cache.Slot(2), "MP3");
-    EXPECT_EQ(cache.Slot(3), "");
+    EXPECT_EQ(cache.Slot(1), u"mp3");
+    EXPECT_EQ(cache.Slot(2), u"MP3");
+    EXPECT_EQ(cache.Slot(3), u"");
 }
 
 TEST(TypeCache, MissingFilesCacheNothing) {
@@ -146,7 +152,6 @@ TEST(TypeCache, KeepsWorkingPastNinetyNineTypes) {
 }
 
 // The cache outlives a playlist: a second load reuses the slots of the first.
-
 TEST(TypeCache, SurvivesTheNextPlaylist) {
     SetOfFiles probe({"E:song.mp3", "E:\\b\\two.mp3", "E:\\c.ogg"});
     CountingIcons icons;
@@ -155,14 +160,14 @@ TEST(TypeCache, SurvivesTheNextPlaylist) {
     PlaylistStore store;
     ThreadedProbeRunner runner;
     support::MemorySource one("song.mp3\r\n");
-    LoadPlaylist(one, "E:\\lists\\one.m3u", state, cache, store, probe, icons, runner);
+    LoadPlaylist(one, u"E:\\lists\\one.m3u", state, cache, store, probe, icons, runner);
     ASSERT_EQ(store.Count(), 1u);
     EXPECT_EQ(store.Image(0), 1);
-    std::string location;
+    std::u16string location;
     store.LocationText(0, location);
-    EXPECT_EQ(location, "E:song.mp3");
+    EXPECT_EQ(location, u"E:song.mp3");
     support::MemorySource two("E:\\c.ogg\r\nE:\\b\\two.mp3\r\n");
-    LoadPlaylist(two, "E:\\lists\\two.m3u", state, cache, store, probe, icons, runner);
+    LoadPlaylist(two, u"E:\\lists\\two.m3u", state, cache, store, probe, icons, runner);
     ASSERT_EQ(store.Count(), 2u);
     EXPECT_EQ(store.Image(0), 2);
     EXPECT_EQ(store.Image(1), 1);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/playlist.h"
+#include "support/latin1.h"
 #include "support/literal_playlist.h"
 #include "support/memory_source.h"
 #include "support/scan_cases.h"
@@ -32,11 +33,11 @@ using support::ScanCase;
 // Every file exists and nothing has a drive to add: the rows show the scanner alone.
 class NoFiles final : public FileProbe {
   public:
-    bool Exists(const std::string&) override { return false; }
+    bool Exists(const std::u16string&) override { return false; }
 };
 class NoIcons final : public TypeIcons {
   public:
-    void AppendIconFor(const std::string&, std::uint16_t&) override { ADD_FAILURE(); }
+    void AppendIconFor(const std::u16string&, std::uint16_t&) override { ADD_FAILURE(); }
 };
 
 struct Loaded {
@@ -53,15 +54,15 @@ Loaded Load(const std::string& bytes, std::size_t chunk, PlaylistState state = {
     NoIcons icons;
     TypeIconCache cache;
     ThreadedProbeRunner runner;
-    EXPECT_EQ(LoadPlaylist(source, "C:\\lists\\a.m3u", state, cache, store, probe, icons, runner),
+    EXPECT_EQ(LoadPlaylist(source, u"C:\\lists\\a.m3u", state, cache, store, probe, icons, runner),
               LoadResult::Done);
     EXPECT_EQ(source.closes, 1) << "the file must be closed once when reading ends";
     EXPECT_FALSE(source.readAfterClose);
     std::vector<Row> rows;
-    std::string location;
+    std::u16string location;
     for (std::size_t i = 0; i < store.Count(); ++i) {
         store.LocationText(i, location);
-        rows.push_back({std::string(store.Name(i)), location});
+        rows.push_back({std::string(store.Name(i)), support::Narrow(location)});
     }
     return {rows, state};
 }
@@ -93,7 +94,7 @@ TEST(ScanState, ShortCutOffEntryKeepsItsTextsUntilTheNextLoad) {
     EXPECT_EQ(second.rows, (std::vector<Row>{{"", "C:\\a.mp3"}}));
     EXPECT_TRUE(second.state.EntryLocation.empty());
     EXPECT_TRUE(second.state.EntryName.empty());
-    EXPECT_EQ(second.state.PlaylistPath, "C:\\lists\\a.m3u");
+    EXPECT_EQ(second.state.PlaylistPath, u"C:\\lists\\a.m3u");
 }
 
 TEST(ScanState, OneLineOf100MBIsOneLocation) {

@@ -16,10 +16,13 @@ using test::WriteFileAt;
 
 struct Case {
     const char* name;
-    const char* location;  // %D is the test folder; %SHORT, %LEN259, %LONG are made in setup
+    const char* location;  // UTF-8; %D is the test folder; %SHORT, %LEN259, %LONG are made in setup
     bool expected;
     bool wildcard = false;  // only the search understands it
 };
+
+// "東京 🎵.mp3"
+constexpr const wchar_t* kWideName = L"\u6771\u4EAC \U0001F3B5.mp3";
 
 void PrintTo(const Case& c, std::ostream* os) {
     *os << c.name;
@@ -61,6 +64,7 @@ class FileProbeTable : public ::testing::TestWithParam<Case> {
         need(CreateDirectoryA((d / "wild").c_str(), nullptr), "wild");
         need(WriteFileAt(d / "wild\\song.mp3", "x"), "wild\\song.mp3");
         need(CreateDirectoryA((d / "old").c_str(), nullptr), "old");
+        need(WriteFileAt(d / std::wstring(kWideName), "x"), "a name beyond the ANSI code page");
         need(WriteFileAt(d / "old\\song.mp3", "x"), "old\\song.mp3");
         struct {
             const char* file;
@@ -119,8 +123,10 @@ class FileProbeTable : public ::testing::TestWithParam<Case> {
 
 TEST_P(FileProbeTable, BothWaysGiveTheExpectedAnswer) {
     const Case& c = GetParam();
-    const std::string location = Expand(c.location);
-    SCOPED_TRACE(location);
+    const std::string text = Expand(c.location);
+    std::u16string location;
+    DecodeUtf8(text, location);
+    SCOPED_TRACE(text);
     EXPECT_EQ(DiskFileProbe::ExistsBySearch(location), c.expected);
     if (!c.wildcard) {
         EXPECT_EQ(DiskFileProbe::ExistsByAttributes(location), c.expected);
@@ -161,6 +167,10 @@ const Case kCases[] = {
     {"StarMatchesNothing", "%D\\wild\\*.txt", false, true},
     {"StarMatchesDirectory", "%D\\wil*", false, true},
     {"StarMatchesOldFile", "%D\\old\\*.mp3", false, true},
+    // Not ANSI text: a CJK name with a character beyond the BMP.
+    {"NameOfAnyCharacters", "%D\\\xE6\x9D\xB1\xE4\xBA\xAC \xF0\x9F\x8E\xB5.mp3", true},
+    {"WildcardOverAnyCharacters", "%D\\\xE6\x9D\xB1*\xF0\x9F\x8E\xB5.mp3", true, true},
+    {"OtherCjkName", "%D\\\xE4\xBA\xAC.mp3", false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Locations, FileProbeTable, ::testing::ValuesIn(kCases),
@@ -181,8 +191,11 @@ TEST(FolderMissing, OnlyWhereNothingCanBeInside) {
         {d / "nope\\deeper\\", true}, {"Q:\\", true},           {"Q:\\nope\\", true},
     };
     DiskFileProbe probe;
-    for (const auto& c : cases)
-        EXPECT_EQ(probe.FolderMissing(c.folder), c.missing) << c.folder;
+    for (const auto& c : cases) {
+        const std::wstring folder = TempFolder::Wide(c.folder);
+        EXPECT_EQ(probe.FolderMissing(std::u16string(folder.begin(), folder.end())), c.missing)
+            << c.folder;
+    }
 }
 
 }  // namespace

@@ -13,6 +13,10 @@ namespace {
 using test::TempFolder;
 using test::WriteFileAt;
 
+PlaylistFile OpenAt(const std::string& path) {
+    return PlaylistFile::Open(TempFolder::Wide(path));
+}
+
 TEST(PlaylistFile, ReadsSmallAndBlockSizedPiecesUntilTheEnd) {
     TempFolder folder("read");
     std::string contents(65536 + 10, '\0');
@@ -20,7 +24,7 @@ TEST(PlaylistFile, ReadsSmallAndBlockSizedPiecesUntilTheEnd) {
         contents[i] = static_cast<char>(i * 7);
     ASSERT_TRUE(WriteFileAt(folder / "list.m3u", contents));
 
-    PlaylistFile file = PlaylistFile::Open(folder / "list.m3u");
+    PlaylistFile file = OpenAt(folder / "list.m3u");
     ASSERT_TRUE(file);
     std::vector<unsigned char> buffer(65536);
     std::string got;
@@ -43,7 +47,7 @@ TEST(PlaylistFile, ReadsSmallAndBlockSizedPiecesUntilTheEnd) {
 TEST(PlaylistFile, EmptyFileDeliversNothing) {
     TempFolder folder("empty");
     ASSERT_TRUE(WriteFileAt(folder / "list.m3u", ""));
-    PlaylistFile file = PlaylistFile::Open(folder / "list.m3u");
+    PlaylistFile file = OpenAt(folder / "list.m3u");
     ASSERT_TRUE(file);
     unsigned char byte = 0;
     EXPECT_EQ(file.Read(&byte, 1), 0u);
@@ -58,21 +62,32 @@ TEST(PlaylistFile, FileHeldOpenForWritingCannotBeOpened) {
                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                      FILE_ATTRIBUTE_NORMAL, nullptr));
         ASSERT_TRUE(writer);
-        EXPECT_FALSE(PlaylistFile::Open(path));
+        EXPECT_FALSE(OpenAt(path));
     }
-    EXPECT_TRUE(PlaylistFile::Open(path));  // the writer is gone
+    EXPECT_TRUE(OpenAt(path));  // the writer is gone
 }
 
 TEST(PlaylistFile, MissingFileCannotBeOpened) {
     TempFolder folder("missing");
-    EXPECT_FALSE(PlaylistFile::Open(folder / "nope.m3u"));
-    EXPECT_FALSE(PlaylistFile::Open(folder / "nope\\list.m3u"));
+    EXPECT_FALSE(OpenAt(folder / "nope.m3u"));
+    EXPECT_FALSE(OpenAt(folder / "nope\\list.m3u"));
+}
+
+// The path goes to the system as it is, whatever the ANSI code page can spell.
+TEST(PlaylistFile, OpensAPathOfAnyCharacters) {
+    TempFolder folder("wide");
+    const std::wstring path = folder / std::wstring(L"\u6771\u4EAC \U0001F3B5 \u00E9.m3u8");
+    ASSERT_TRUE(WriteFileAt(path, "C:\\a.mp3\r\n"));
+    PlaylistFile file = PlaylistFile::Open(path);
+    ASSERT_TRUE(file);
+    unsigned char bytes[16] = {};
+    EXPECT_EQ(file.Read(bytes, sizeof bytes), 10u);
 }
 
 TEST(PlaylistFile, DeviceNamesAreNotPlaylists) {
     TempFolder folder("devices");
     for (const char* name : {"nul.m3u", "con.m3u", "NUL"})
-        EXPECT_FALSE(PlaylistFile::Open(folder / name)) << name;
+        EXPECT_FALSE(OpenAt(folder / name)) << name;
 }
 
 }  // namespace

@@ -26,14 +26,19 @@ class TempFolder {
     const std::string& Path() const { return path_; }
     std::string operator/(const std::string& name) const { return path_ + "\\" + name; }
 
-    // The \\?\ form, which reaches past MAX_PATH.
-    static std::wstring Long(const std::string& path) {
+    // A file in the folder whose name is not ANSI text.
+    std::wstring operator/(const std::wstring& name) const { return Wide(path_) + L"\\" + name; }
+
+    // An ANSI path as the wide calls take it.
+    static std::wstring Wide(const std::string& path) {
         const int n = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
         std::wstring wide(static_cast<std::size_t>(n), L'\0');
         MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), n);
         wide.pop_back();
-        return L"\\\\?\\" + wide;
+        return wide;
     }
+    // The \\?\ form, which reaches past MAX_PATH.
+    static std::wstring Long(const std::string& path) { return L"\\\\?\\" + Wide(path); }
 
   private:
     void Remove() {

@@ -12,6 +12,11 @@ namespace {
 using test::TempFolder;
 using test::WriteFileAt;
 
+std::u16string Wide(const std::string& ansi) {
+    const std::wstring wide = TempFolder::Wide(ansi);
+    return std::u16string(wide.begin(), wide.end());
+}
+
 // The program's number for its document icon. This test has no such resource, so the system's
 // application icon stands in for it.
 constexpr int kDocumentIcon = 6;
@@ -25,7 +30,7 @@ class TypeIconsTest : public ::testing::Test {
 
 TEST_F(TypeIconsTest, ProgramWithAnIconAppendsOneImage) {
     std::uint16_t index = 0;
-    icons_.AppendIconFor("C:\\windows\\notepad.exe", index);
+    icons_.AppendIconFor(u"C:\\windows\\notepad.exe", index);
     EXPECT_EQ(Count(), 1);
     EXPECT_NE(icons_.TypeIconHandle(), nullptr);
 }
@@ -34,15 +39,27 @@ TEST_F(TypeIconsTest, DocumentWithoutShellIconGetsTheGenericOne) {
     TempFolder folder("icons");
     ASSERT_TRUE(WriteFileAt(folder / "song.mp3", "x"));
     std::uint16_t index = 0;
-    icons_.AppendIconFor(folder / "song.mp3", index);
+    icons_.AppendIconFor(Wide(folder / "song.mp3"), index);
     EXPECT_EQ(Count(), 1);
     EXPECT_NE(icons_.TypeIconHandle(), nullptr);
     // Wine's shell falls back to icon 6 of the calling module and reports that number.
     EXPECT_EQ(index, 6);
 
-    icons_.AppendIconFor("C:\\windows\\notepad.exe", index);
-    icons_.AppendIconFor(folder / "song.mp3", index);
+    icons_.AppendIconFor(u"C:\\windows\\notepad.exe", index);
+    icons_.AppendIconFor(Wide(folder / "song.mp3"), index);
     EXPECT_EQ(Count(), 3);
+}
+
+// The location goes to the shell as UTF-16, whatever the ANSI code page can spell; MAX_PATH
+// counts its units.
+TEST_F(TypeIconsTest, LocationOfAnyCharactersIsHandedToTheShell) {
+    TempFolder folder("wide-icons");
+    const std::wstring path = folder / std::wstring(L"\u6771\u4EAC \U0001F3B5.mp3");
+    ASSERT_TRUE(WriteFileAt(path, "x"));
+    std::uint16_t index = 42;
+    icons_.AppendIconFor(std::u16string(path.begin(), path.end()), index);
+    EXPECT_EQ(Count(), 1);
+    EXPECT_EQ(index, 6);  // the shell was asked, as for song.mp3 above
 }
 
 // Paths the shell's MAX_PATH buffer cannot hold are not handed to it: the index, which the
@@ -57,7 +74,7 @@ TEST_F(TypeIconsTest, TooLongLocationIsNotHandedToTheShell) {
         std::string location = "C:\\" + std::string(c.length - 7, 'x') + ".mp3";
         ASSERT_EQ(location.size(), c.length);
         std::uint16_t index = 42;
-        icons_.AppendIconFor(location, index);
+        icons_.AppendIconFor(Wide(location), index);
         EXPECT_EQ(Count(), ++expectedCount) << c.length;
         EXPECT_EQ(index != 42, c.shellAsked) << c.length;
         EXPECT_NE(icons_.TypeIconHandle(), nullptr) << c.length;
