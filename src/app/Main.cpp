@@ -267,7 +267,6 @@ void TMainForm::ClearList() {
     const bool hadSelection = ListView1.SelectedCount() > 0;
     ListView1.Clear();
     PlaylistRows.Clear();
-    CurrentItem = -1;
     if (hadSelection) ListView1SelectItem(&ListView1, -1, false);
 }
 
@@ -308,7 +307,6 @@ void TMainForm::LoadPlaylistFile(const std::wstring& path) {
     const sonvista::LoadResult result = sonvista::LoadPlaylist(
         PlaylistFile, widePath, Playlist, ExtCache, PlaylistRows, FileProbe, *TypeIcon, Probes);
     const int count = static_cast<int>(PlaylistRows.Count());
-    CurrentItem = count - 1;
     ListView1.SetCount(count);
     // The rows read before memory ran out stay listed; the load stops with that message.
     if (result == sonvista::LoadResult::StoreFull)
@@ -434,11 +432,9 @@ void TMainForm::ToolButton3Click(sonvista::ui::TObject* /*Sender*/) {
 
     // A block that never reached the clipboard is still ours: it goes before the next one.
     UnplacedDrop.reset();
-    DropHandle = nullptr;
     UnplacedDrop.reset(
         sonvista::win::BuildDropBlock(std::span<const char16_t>(DropBuffer.data(), T)));
-    DropHandle = UnplacedDrop.get();
-    if (!DropHandle) {
+    if (!UnplacedDrop) {
         // Deliberately in Russian and owned by no window, as the program has always shown it;
         // wide, so the text reads right whatever the code page.
         MessageBoxW(nullptr, L"Не удалось выделить память!", L"Error", MB_OK);
@@ -447,7 +443,7 @@ void TMainForm::ToolButton3Click(sonvista::ui::TObject* /*Sender*/) {
 
     if (OpenClipboard(Handle())) {
         EmptyClipboard();
-        DropPlaced = SetClipboardData(CF_HDROP, DropHandle) != nullptr;
+        DropPlaced = SetClipboardData(CF_HDROP, UnplacedDrop.get()) != nullptr;
         if (DropPlaced) UnplacedDrop.release();  // the system's now
         CloseClipboard();
         // The clipboard holds our file list until this number changes.

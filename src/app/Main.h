@@ -90,14 +90,10 @@ class TMainForm : public sonvista::ui::TForm {
     sonvista::TypeIconCache ExtCache;
     // The rows of the playlist on show: names, locations as read, images.
     sonvista::PlaylistStore PlaylistRows;
-    int CurrentItem = -1;  // the row added last
-    // The icon object: holds TypeIconHandle, the last type's icon, and appends icons to
-    // ImageList1. Freed when the window is destroyed.
+    // The icon object: appends each new type's shell icon to ImageList1; freed with the window.
     std::unique_ptr<sonvista::win::ShellTypeIcons> TypeIcon;
-    sonvista::win::DiskFileProbe FileProbe;
-    // The block of the last copy. Once on the clipboard it is the system's; until then (the
-    // clipboard could not be opened) UnplacedDrop owns it.
-    HGLOBAL DropHandle = nullptr;
+    sonvista::win::DiskFileProbe FileProbe;  // the existence test every load asks
+    // The block of the last copy while it is ours: once on the clipboard it is the system's.
     sonvista::win::OwnedGlobal UnplacedDrop;
     // Whether the last copy placed its block, and the clipboard's sequence number right after.
     bool DropPlaced = false;

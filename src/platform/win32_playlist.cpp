@@ -166,9 +166,9 @@ void ShellTypeIcons::AppendIconFor(const std::u16string& location, std::uint16_t
         icon = ExtractAssociatedIconW(instance_, path, &index);
         iconIndex = index;
     }
-    if (!icon) icon = GenericDocumentIcon(instance_, documentIconId_);
-    typeIcon_.reset(icon);
-    AppendImage(images_, typeIcon_.get(), instance_, documentIconId_);
+    // The list keeps its own copy of the image; the icon itself is not needed afterwards.
+    const OwnedIcon typeIcon(icon ? icon : GenericDocumentIcon(instance_, documentIconId_));
+    AppendImage(images_, typeIcon.get(), instance_, documentIconId_);
 }
 
 int ShellTypeIcons::AppendImage(HIMAGELIST images, HICON icon, HINSTANCE instance,

@@ -65,16 +65,14 @@ class DiskFileProbe final : public FileProbe {
 };
 
 // The shell's icon for each new type, appended to the small image list (which it borrows).
-// Holds the icon object of the last type (TypeIcon / TypeIconHandle) until destroyed. Where
-// the shell gives no icon, or the location does not fit its MAX_PATH buffer, the type gets the
-// program's generic document icon (icon resource `documentIconId` of `instance`), so every call
+// Where the shell gives no icon, or the location does not fit its MAX_PATH buffer, the type gets
+// the program's generic document icon (icon resource `documentIconId` of `instance`), so every call
 // appends exactly one image.
 class ShellTypeIcons final : public TypeIcons {
   public:
     ShellTypeIcons(HINSTANCE instance, HIMAGELIST images, int documentIconId) noexcept
         : instance_(instance), images_(images), documentIconId_(documentIconId) {}
     void AppendIconFor(const std::u16string& location, std::uint16_t& iconIndex) override;
-    HICON TypeIconHandle() const noexcept { return typeIcon_.get(); }
 
     // Appends `icon` to `images`; if the list refuses it, the generic document icon, and if
     // even that fails, a blank image: one image more in any case. Returns the list's index of
@@ -85,7 +83,6 @@ class ShellTypeIcons final : public TypeIcons {
     HINSTANCE instance_;
     HIMAGELIST images_;
     int documentIconId_;
-    OwnedIcon typeIcon_;
 };
 
 // The full path of `location` (zero-terminated), resolved by GetFullPathNameW in this process,

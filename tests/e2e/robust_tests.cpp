@@ -370,6 +370,7 @@ void BytesAndPathsScenario() {
     CheckPlaylists(t, kDir, cases, 64 * 1024, [&](const PlaylistCase& c) {
         if (!c.copyAll) return;
         std::vector<std::wstring> units;
+        SetCurrentDirectoryA(kDir.c_str());
         for (const Row& r : c.rows) {
             std::wstring u;
             for (char b : r.location) {
@@ -379,6 +380,7 @@ void BytesAndPathsScenario() {
             }
             units.push_back(CopiedLocation(u));
         }
+        SetCurrentDirectoryA("C:\\");
         CheckSelectAllAndCopy(t, c.file, units, 5000);
     });
     Check(t.Alive() && t.Responsive(), "the program is still running");

@@ -26,13 +26,18 @@ class TypeIconsTest : public ::testing::Test {
     OwnedImageList images_{ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 1, 1)};
     ShellTypeIcons icons_{GetModuleHandleA(nullptr), images_.get(), kDocumentIcon};
     int Count() const { return ImageList_GetImageCount(images_.get()); }
+    // Whether the last image appended holds an icon (not a blank stand-in).
+    bool LastImageDrawn() const {
+        const OwnedIcon last(ImageList_GetIcon(images_.get(), Count() - 1, ILD_NORMAL));
+        return static_cast<bool>(last);
+    }
 };
 
 TEST_F(TypeIconsTest, ProgramWithAnIconAppendsOneImage) {
     std::uint16_t index = 0;
     icons_.AppendIconFor(u"C:\\windows\\notepad.exe", index);
     EXPECT_EQ(Count(), 1);
-    EXPECT_NE(icons_.TypeIconHandle(), nullptr);
+    EXPECT_TRUE(LastImageDrawn());
 }
 
 TEST_F(TypeIconsTest, DocumentWithoutShellIconGetsTheGenericOne) {
@@ -41,7 +46,7 @@ TEST_F(TypeIconsTest, DocumentWithoutShellIconGetsTheGenericOne) {
     std::uint16_t index = 0;
     icons_.AppendIconFor(Wide(folder / "song.mp3"), index);
     EXPECT_EQ(Count(), 1);
-    EXPECT_NE(icons_.TypeIconHandle(), nullptr);
+    EXPECT_TRUE(LastImageDrawn());
     // Wine's shell falls back to icon 6 of the calling module and reports that number.
     EXPECT_EQ(index, 6);
 
@@ -77,7 +82,7 @@ TEST_F(TypeIconsTest, TooLongLocationIsNotHandedToTheShell) {
         icons_.AppendIconFor(Wide(location), index);
         EXPECT_EQ(Count(), ++expectedCount) << c.length;
         EXPECT_EQ(index != 42, c.shellAsked) << c.length;
-        EXPECT_NE(icons_.TypeIconHandle(), nullptr) << c.length;
+        EXPECT_TRUE(LastImageDrawn()) << c.length;
     }
 }
 
