@@ -30,6 +30,7 @@
 #include "fuzz_check.h"
 #include "support/latin1.h"
 #include "support/literal_playlist.h"
+#include "support/memory_source.h"
 
 namespace sonvista {
 namespace {
@@ -116,22 +117,6 @@ class Shuffled final : public ProbeRunner {
     std::size_t seed_;
 };
 
-class Bytes final : public ByteSource {
-  public:
-    explicit Bytes(std::string b) : bytes_(std::move(b)) {}
-    std::size_t Read(unsigned char* buffer, std::size_t size) override {
-        const std::size_t n = std::min(size, bytes_.size() - pos_);
-        bytes_.copy(reinterpret_cast<char*>(buffer), n, pos_);
-        pos_ += n;
-        return n;
-    }
-    void Close() override {}
-
-  private:
-    std::string bytes_;
-    std::size_t pos_ = 0;
-};
-
 // What follows the last '.', or the whole location without one.
 std::string Extension(std::string_view location) {
     for (std::size_t i = location.size(); i-- > 0;)
@@ -214,7 +199,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         records.push_back(next());
         playlist += (records.back().empty() ? records.back() : records.back().substr(1)) + "\r\n";
     }
-    Bytes text(playlist);
+    support::MemorySource text(playlist);
     PlaylistText encoding(text, false);
     unsigned char first = 0;
     encoding.Read(&first, 1);
@@ -263,7 +248,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     PlaylistState state;
     PlaylistStore store;
     Shuffled runner(files.salt);
-    Bytes source(playlist);
+    support::MemorySource source(playlist);
     Check(LoadPlaylist(source, Widen(playlistPath), state, piped, store, files, shellPiped,
                        runner) == LoadResult::Done,
           "the load stopped");

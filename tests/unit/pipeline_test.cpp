@@ -17,6 +17,7 @@
 #include "core/store.h"
 #include "support/latin1.h"
 #include "support/literal_playlist.h"
+#include "support/memory_source.h"
 
 namespace sonvista {
 namespace {
@@ -50,22 +51,6 @@ class Shell final : public TypeIcons {
     std::vector<std::string> calls;
 };
 
-class Bytes final : public ByteSource {
-  public:
-    explicit Bytes(std::string b) : bytes_(std::move(b)) {}
-    std::size_t Read(unsigned char* buffer, std::size_t size) override {
-        const std::size_t n = std::min(size, bytes_.size() - pos_);
-        bytes_.copy(reinterpret_cast<char*>(buffer), n, pos_);
-        pos_ += n;
-        return n;
-    }
-    void Close() override {}
-
-  private:
-    std::string bytes_;
-    std::size_t pos_ = 0;
-};
-
 struct Listed {
     std::vector<support::Row> rows;
     std::vector<int> images;
@@ -82,7 +67,7 @@ void PrintTo(const Listed& l, std::ostream* os) {
 // The rules one entry after another: the file's text as the scanner gets it, the literal
 // reading, then each row's drive, existence and image in turn.
 Listed OneByOne(const std::string& file, const std::string& path, Files& files) {
-    Bytes source(file);
+    support::MemorySource source(file);
     PlaylistText text(source, NamesUtf8Playlist(std::string_view(path)));
     std::string bytes;
     unsigned char buffer[4096];
@@ -115,7 +100,7 @@ Listed Piped(const std::string& bytes, const std::string& path, Files& files) {
     PlaylistState state;
     PlaylistStore store;
     ThreadedProbeRunner runner(8);
-    Bytes source(bytes);
+    support::MemorySource source(bytes);
     EXPECT_EQ(LoadPlaylist(source, support::Widen(path), state, cache, store, files, shell, runner),
               LoadResult::Done);
     Listed out;

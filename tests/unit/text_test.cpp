@@ -8,28 +8,10 @@
 
 #include "core/playlist.h"
 #include "core/text.h"
+#include "support/memory_source.h"
 
 namespace sonvista {
 namespace {
-
-// Delivers the bytes at most `chunk` at a time.
-class MemorySource final : public ByteSource {
-  public:
-    MemorySource(std::string bytes, std::size_t chunk) : bytes_(std::move(bytes)), chunk_(chunk) {}
-    std::size_t Read(unsigned char* buffer, std::size_t size) override {
-        const std::size_t n = std::min({size, chunk_, bytes_.size() - pos_});
-        bytes_.copy(reinterpret_cast<char*>(buffer), n, pos_);
-        pos_ += n;
-        return n;
-    }
-    void Close() override { closed = true; }
-    bool closed = false;
-
-  private:
-    std::string bytes_;
-    std::size_t chunk_;
-    std::size_t pos_ = 0;
-};
 
 struct Row {
     std::u16string name, location;
@@ -66,7 +48,7 @@ Loaded Load(const std::string& fileName, const std::string& bytes, std::size_t c
     struct NoIcons final : TypeIcons {
         void AppendIconFor(const std::u16string&, std::uint16_t&) override { ADD_FAILURE(); }
     } icons;
-    MemorySource file(bytes, chunk);
+    support::MemorySource file(bytes, chunk);
     PlaylistState state;
     TypeIconCache cache;
     PlaylistStore store;
@@ -75,7 +57,7 @@ Loaded Load(const std::string& fileName, const std::string& bytes, std::size_t c
     for (const char c : fileName)
         path += static_cast<char16_t>(c);
     LoadPlaylist(file, path, state, cache, store, probe, icons, runner);
-    EXPECT_TRUE(file.closed);
+    EXPECT_EQ(file.closes, 1);
     Loaded loaded{store.Encoding(), {}};
     for (std::size_t i = 0; i < store.Count(); ++i) {
         Row row;

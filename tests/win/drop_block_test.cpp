@@ -9,6 +9,7 @@
 
 #include "platform/win32_playlist.h"
 #include "support/drop_block.h"
+#include "support/memory_source.h"
 
 namespace sonvista::win {
 namespace {
@@ -110,18 +111,6 @@ TEST(DecodeAnsi, ShiftJisTrailBytesStayInTheirCharacters) {
 // always were (a trail byte 5C is no separator to the scanner), and the texts come out whole.
 TEST(DecodeAnsi, ShiftJisPlaylistReadInBlocksOfAnySize) {
     if (!NeedsCodePage(932)) GTEST_SKIP() << "ANSI code page is " << GetACP();
-    struct Chunks final : ByteSource {
-        Chunks(std::string b, std::size_t c) : bytes(std::move(b)), chunk(c) {}
-        std::size_t Read(unsigned char* buffer, std::size_t size) override {
-            const std::size_t n = std::min({size, chunk, bytes.size() - pos});
-            bytes.copy(reinterpret_cast<char*>(buffer), n, pos);
-            pos += n;
-            return n;
-        }
-        void Close() override {}
-        std::string bytes;
-        std::size_t chunk, pos = 0;
-    };
     struct NoFiles final : FileProbe {
         bool Exists(const std::u16string&) override { return false; }
     } probe;
@@ -131,7 +120,7 @@ TEST(DecodeAnsi, ShiftJisPlaylistReadInBlocksOfAnySize) {
     // Name 名前 (96 BC 91 4F), then a location of 表示\ソ.mp3 with no drive.
     const std::string playlist = "#EXTINF:1,\x96\xBC\x91\x4F\r\n" + kShiftJis.substr(2) + "\r\n";
     for (const std::size_t chunk : {1u, 2u, 3u, 65536u}) {
-        Chunks file(playlist, chunk);
+        support::MemorySource file(playlist, chunk);
         PlaylistState state;
         TypeIconCache cache;
         PlaylistStore store;
