@@ -70,19 +70,13 @@ constexpr UINT WM_OPENSTARTPLAYLIST = WM_APP + 1;
 // part, last backslash included. As given, with no folder, when the system cannot complete it.
 std::wstring FullPath(const std::wstring& path, std::size_t& folderLength) {
     folderLength = 0;
-    std::wstring full(MAX_PATH, L'\0');
-    for (;;) {
-        wchar_t* name = nullptr;
-        const DWORD n =
-            GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), &name);
-        if (n == 0) return path;
-        if (n < full.size()) {
-            if (name) folderLength = static_cast<std::size_t>(name - full.data());
-            full.resize(n);
-            return full;
-        }
-        full.resize(n);
-    }
+    std::u16string full;
+    if (!sonvista::win::FullPathName(reinterpret_cast<const char16_t*>(path.c_str()), full))
+        return path;
+    // A path that ends in a backslash names a folder and has no file part.
+    const std::size_t slash = full.find_last_of(u'\\');
+    if (slash != std::u16string::npos && slash + 1 < full.size()) folderLength = slash + 1;
+    return std::wstring(full.begin(), full.end());
 }
 
 // The first file of a drop, or empty when the drop names none.
