@@ -144,9 +144,12 @@ TEST(Pipeline, ListsWhatTheRulesOneByOneListOnTheResolverSeeds) {
         Files files;
         std::string bytes;
         for (std::size_t i = 1; i < records.size(); ++i) {
-            const std::string given = records[i].substr(1);
+            // A record is a flag byte and a location; an empty one is a missing empty location.
+            const std::string& record = records[i];
+            const std::string given = record.empty() ? record : record.substr(1);
+            const bool exists = !record.empty() && (record[0] & 1) != 0;
             const bool hasDrive = given.size() >= 2 && given[1] == ':';
-            files.table.emplace(hasDrive ? given : path.substr(0, 2) + given, records[i][0] & 1);
+            files.table.emplace(hasDrive ? given : path.substr(0, 2) + given, exists);
             bytes += given + "\r\n";
         }
         EXPECT_EQ(Piped(bytes, path, files), OneByOne(bytes, path, files))
