@@ -514,10 +514,6 @@ int main(int argc, char** argv) {
             "%.2f)\n",
             time1m / time100k, floor1m / floor100k);
 
-    for (const std::size_t n : sizes) {
-        if (n == 100'000) EncodingFigures(n, runsWanted > 0 ? runsWanted : 5);
-    }
-
     // Selecting and copying in the largest list, which is still loaded.
     const int rows = MainForm->ListView1.Count();
     std::printf("\nSelecting and copying in the list of %d rows\n", rows);
@@ -571,6 +567,11 @@ int main(int argc, char** argv) {
     Line("open (target <= 100 ms)", Sorted(missingOpen), missing.size());
     Line("one test per entry, one thread", Time(1, [&] { SequentialProbes(missing); }),
          missing.size());
+
+    // After the largest list's figures: these load lists of their own.
+    for (const std::size_t n : sizes) {
+        if (n == 100'000) EncodingFigures(n, runsWanted > 0 ? runsWanted : 5);
+    }
 
     // Closing: the window and its list are destroyed with the largest playlist loaded.
     MainForm->ClearList();
