@@ -2,15 +2,16 @@
 // build can go under, measured in the same process: for the load, a bare normal list filled
 // with redraw suspended plus one GetFileAttributesExA per entry (what a list holding its own
 // rows must pay), and the bare existence tests alone on as many threads as the program uses;
-// for the copy, a bare SetClipboardData of a block of the same size. Run by bench/run under
-// wine64; the files named by the playlists are made by that script
-// (C:\bench\files\dNNNN\NNNNNNN.ext).
+// for the copy, the same file list, built in advance, copied into a block of the system's memory
+// and handed to SetClipboardData. Run by bench/run under wine64; the files named by the
+// playlists are made by that script (C:\bench\files\dNNNN\NNNNNNN.ext).
 #include <windows.h>
 #include <commctrl.h>
 #include <psapi.h>
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <span>
@@ -20,6 +21,7 @@
 
 #include "app/Main.h"
 #include "app/program.h"
+#include "core/dropfiles.h"
 #include "platform/win32_playlist.h"
 #include "bench_util.h"
 #include "ui/application.h"
@@ -134,8 +136,13 @@ class Floor {
 };
 
 // The bare clipboard: a block of `size` bytes placed as CF_HDROP.
-void BareClipboard(std::size_t size, HWND owner) {
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDESHARE, size);
+// What any program must do at least to put a file list on the clipboard: a block of the
+// system's memory holding the list (here a copy of one built in advance), handed over.
+void BareClipboard(const std::vector<unsigned char>& list, HWND owner) {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, list.size());
+    if (!block) return;
+    std::memcpy(GlobalLock(block), list.data(), list.size());
+    GlobalUnlock(block);
     if (OpenClipboard(owner)) {
         EmptyClipboard();
         SetClipboardData(CF_HDROP, block);
@@ -397,15 +404,9 @@ void ShiftClickRange(TMainForm& form, int last, Figures* timed) {
     tally.Print();
 }
 
-// Copies the selected rows with ToolButton3Click beside a bare SetClipboardData of a block of
-// the same size; `entries` are the selected rows' entries.
-void CompareCopy(const char* what, const std::vector<Entry>& entries, std::size_t firstN) {
-    std::size_t staged = 0;
-    for (std::size_t i = 0; i < firstN; ++i)
-        staged += entries[i].location.size() + 1;
-    const std::size_t blockSize = 2 * staged + 25;
-    const Figures copy = Time(7, [&] { MainForm->ToolButton3Click(MainForm); });
-    const Figures bare = Time(7, [&] { BareClipboard(blockSize, MainForm->Handle()); });
+// Copies the selected rows with ToolButton3Click beside a bare SetClipboardData of the same
+// file list, built in advance.
+void CompareCopy(const char* what, std::size_t firstN) {
     // Where the copy's own time goes: staging the selected locations from the store, and
     // building the block from them.
     std::vector<char16_t> stagedBytes;
@@ -420,6 +421,11 @@ void CompareCopy(const char* what, const std::vector<Entry>& entries, std::size_
     const Figures build = Time(5, [&] {
         GlobalFree(sonvista::win::BuildDropBlock(std::span<const char16_t>(stagedBytes)));
     });
+    const std::size_t blockSize = *sonvista::DropBlockSize(stagedBytes.size());
+    std::vector<unsigned char> list(blockSize);
+    sonvista::WriteDropBlock(stagedBytes, list);
+    const Figures copy = Time(7, [&] { MainForm->ToolButton3Click(MainForm); });
+    const Figures bare = Time(7, [&] { BareClipboard(list, MainForm->Handle()); });
     std::printf("%s: %zu rows, block %zu bytes\n", what, firstN, blockSize);
     Line("copy (ToolButton3Click)", copy, firstN);
     Line("floor (SetClipboardData)", bare, firstN);
@@ -463,8 +469,13 @@ int main(int argc, char** argv) {
         const int runs = runsWanted > 0 ? runsWanted : n >= 1'000'000 ? 1 : 5;
         std::vector<double> real, bare, probes, empty, growth;
         auto* floor = new Floor;  // left to the end of the process, see above
+        // One untimed pass first: the system's caches then hold the files' entries for the
+        // open as they do for the floors after it.
+        ProbeFloor(entries, workers);
         for (int r = 0; r < runs; ++r) {
             empty.push_back(Time(1, [&] { MainForm->ClearList(); }).median);
+            Pump();
+            probes.push_back(Time(1, [&] { ProbeFloor(entries, workers); }).median);
             Pump();
             const double before = WorkingSetMB();
             const std::wstring widePath = Wide(path);
@@ -473,7 +484,6 @@ int main(int argc, char** argv) {
             if (MainForm->ListView1.Count() != static_cast<int>(n))
                 std::printf("  !! %d rows listed, expected %zu\n", MainForm->ListView1.Count(), n);
             Pump();
-            probes.push_back(Time(1, [&] { ProbeFloor(entries, workers); }).median);
             floor->Clear();
             Pump();
             bare.push_back(Time(1, [&] { floor->Load(entries); }).median);
@@ -500,7 +510,7 @@ int main(int argc, char** argv) {
             floor100k = b.median;
             // Every row of a 100k list, selected by Control+A.
             ControlA(*MainForm);
-            CompareCopy("Copying all rows of the 100k list", entries, n);
+            CompareCopy("Copying all rows of the 100k list", n);
         }
         if (n == 1'000'000) {
             time1m = f.median;
@@ -538,7 +548,7 @@ int main(int argc, char** argv) {
         SelectFirst(*MainForm, n);
         char what[64];
         std::snprintf(what, sizeof what, "Copying the first %d rows of %d", n, rows);
-        CompareCopy(what, largest, static_cast<std::size_t>(n));
+        CompareCopy(what, static_cast<std::size_t>(n));
     }
 
     // Another playlist after the largest: the list and the store are emptied first.

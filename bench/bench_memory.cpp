@@ -7,6 +7,7 @@
 // Usage: bench_memory.exe ENTRIES PLAYLIST   (bench/run writes the playlist and its files)
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -43,8 +44,11 @@ Usage Measure() {
 double AddressSpace() {
     SYSTEM_INFO system;
     GetSystemInfo(&system);
-    return static_cast<double>(static_cast<char*>(system.lpMaximumApplicationAddress) -
-                               static_cast<char*>(system.lpMinimumApplicationAddress));
+    // Unsigned: a large-address-aware 32-bit process is given more than 2 GB, which a pointer
+    // difference cannot hold.
+    return static_cast<double>(
+        reinterpret_cast<std::uintptr_t>(system.lpMaximumApplicationAddress) -
+        reinterpret_cast<std::uintptr_t>(system.lpMinimumApplicationAddress));
 }
 
 void Pump() {
