@@ -3,6 +3,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <cwchar>
 #include <limits>
@@ -80,6 +81,13 @@ namespace {
 // An MS-DOS date holds the years 1980 to 2107. FileTimeToDosDateTime is not asked: some
 // systems wrap 2108 and later round to 1980 instead of failing.
 bool IsDosTime(const FILETIME& lastWrite) {
+    // Local time is within a day of UTC, so only a time within a day of either end needs the
+    // conversion, which is otherwise paid for every existing file.
+    constexpr std::uint64_t kSurelyAfter1980 = 119600928000000000;   // 1980-01-02 00:00 UTC
+    constexpr std::uint64_t kSurelyBefore2108 = 159992064000000000;  // 2107-12-31 00:00 UTC
+    const std::uint64_t utc =
+        (std::uint64_t{lastWrite.dwHighDateTime} << 32) | lastWrite.dwLowDateTime;
+    if (utc >= kSurelyAfter1980 && utc < kSurelyBefore2108) return true;
     FILETIME local;
     SYSTEMTIME st;
     if (!FileTimeToLocalFileTime(&lastWrite, &local)) return false;
