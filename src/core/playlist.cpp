@@ -179,6 +179,10 @@ std::u16string_view FolderOf(std::u16string_view location) {
     const std::u16string_view seen = location.substr(0, nul);
     const std::size_t separator = seen.find_last_of(u"\\/");
     if (separator == std::u16string_view::npos || separator == 0) return {};
+    // No system takes a longer path; a line of megabytes with separators in it is not asked
+    // about (nor copied to be remembered) as a folder.
+    constexpr std::size_t kLongestPath = 32767;
+    if (separator >= kLongestPath) return {};
     const std::u16string_view folder = seen.substr(0, separator + 1);
     // "a\." or "a\b " may name another folder than the system finds for a file inside it, and
     // a pattern's folder is no folder at all.
@@ -188,6 +192,13 @@ std::u16string_view FolderOf(std::u16string_view location) {
     return folder;
 }
 namespace {
+
+// Each thread's buffer for the location it is testing.
+std::u16string& RowLocation() {
+    thread_local std::u16string location;
+    return location;
+}
+constexpr std::size_t kKeptLocation = std::size_t{1} << 16;
 
 // The folders asked about during one load and their answers. Each thread also keeps the last
 // folder it met, so a run of rows in one folder takes no lock.
@@ -286,7 +297,7 @@ LoadResult LoadPlaylist(ByteSource& source, std::u16string_view path, PlaylistSt
     // the rest of its files.
     FolderMemo folders(probe);
     runner.Run(store.Count(), [&](std::size_t row) {
-        thread_local std::u16string location;
+        std::u16string& location = RowLocation();
         store.LocationText(row, location);
         const std::u16string_view folder = FolderOf(location);
         bool exists = false;
@@ -296,6 +307,9 @@ LoadResult LoadPlaylist(ByteSource& source, std::u16string_view path, PlaylistSt
         }
         store.SetExists(row, exists);
     });
+    // The workers' buffers went with their threads; this thread's is let go if a huge location
+    // made it huge, rather than held until the next load.
+    if (RowLocation().capacity() > kKeptLocation) std::u16string().swap(RowLocation());
 
     // 3. The type icons in file order, here: each new type takes the next image, and the
     // shell's icon index passes from one lookup to the next.

@@ -128,12 +128,14 @@ void PlaylistStore::CellText(std::size_t row, int column, char16_t* buffer,
 }
 
 std::size_t PlaylistStore::LocationText(std::size_t row, std::u16string& out) const {
-    thread_local std::u16string location;
-    Decode(Location(row), location);
-    out.clear();
-    if (Prefixed(row)) out.append(Prefix());
-    out.append(location);
-    return Prefixed(row) ? prefixLength_ : 0;
+    // Decoded in place, with room for the prefix made first: a location of a hundred megabytes
+    // is held once, not twice.
+    const std::string_view location = Location(row);
+    out.reserve(prefixLength_ + location.size());
+    Decode(location, out);
+    if (!Prefixed(row)) return 0;
+    out.insert(0, Prefix());
+    return prefixLength_;
 }
 
 std::size_t PlaylistStore::CopyText(std::size_t row, std::vector<char16_t>& out,

@@ -188,6 +188,8 @@ TEST(FolderOf, IsWhatTheSystemSeesUpToTheLastSeparator) {
         {"C:\\a*\\b.mp3", ""},
         {"C:\\a\\*.mp3", "C:\\a\\"},
         {std::string("C:\\a\\b\0\\c.mp3", 13), "C:\\a\\"},
+        // Longer than any path the system takes: a line of megabytes is no folder.
+        {"C:\\" + std::string(40000, 'a') + "\\b.mp3", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(support::Narrow(FolderOf(support::Widen(c.location))), c.folder)
