@@ -33,14 +33,6 @@ void DecodeAnsi(std::string_view text, std::u16string& out) {
     }
 }
 
-void DecodeText(std::string_view text, TextEncoding encoding, std::u16string& out) {
-    if (encoding == TextEncoding::Utf8) {
-        DecodeUtf8(text, out);
-    } else {
-        DecodeAnsi(text, out);
-    }
-}
-
 // ---- The playlist file -------------------------------------------------------------------
 
 namespace {

@@ -12,7 +12,6 @@
 
 #include "core/dropfiles.h"
 #include "core/playlist.h"
-#include "core/text.h"
 #include "platform/handles.h"
 
 namespace sonvista::win {
@@ -27,8 +26,6 @@ inline const wchar_t* WideText(const std::u16string& text) noexcept {
 // Replaces `out` with the UTF-16 of ANSI text, converted as one string by
 // MultiByteToWideChar(CP_ACP), so a double-byte character stays whole. NUL bytes stay NULs.
 void DecodeAnsi(std::string_view text, std::u16string& out);
-// Replaces `out` with the UTF-16 of a playlist's text in its encoding.
-void DecodeText(std::string_view text, TextEncoding encoding, std::u16string& out);
 
 // The playlist opened for reading with read sharing only (a file another program holds open
 // for writing cannot be opened). Reads in blocks; a failed read counts as the end of the file.
