@@ -198,7 +198,6 @@ std::u16string& RowLocation() {
     thread_local std::u16string location;
     return location;
 }
-constexpr std::size_t kKeptLocation = std::size_t{1} << 16;
 
 // The folders asked about during one load and their answers. Each thread also keeps the last
 // folder it met, so a run of rows in one folder takes no lock.
@@ -309,7 +308,7 @@ LoadResult LoadPlaylist(ByteSource& source, std::u16string_view path, PlaylistSt
     });
     // The workers' buffers went with their threads; this thread's is let go if a huge location
     // made it huge, rather than held until the next load.
-    if (RowLocation().capacity() > kKeptLocation) std::u16string().swap(RowLocation());
+    LetGoIfHuge(RowLocation());
 
     // 3. The type icons in file order, here: each new type takes the next image, and the
     // shell's icon index passes from one lookup to the next.

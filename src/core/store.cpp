@@ -150,6 +150,7 @@ std::size_t PlaylistStore::CopyText(std::size_t row, std::vector<char16_t>& out,
     thread_local std::u16string location;
     Decode(UpToNul(Location(row)), location);
     if (!Prefixed(row) || put(Prefix())) put(location);
+    LetGoIfHuge(location);
     return at;
 }
 
