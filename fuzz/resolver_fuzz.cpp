@@ -200,7 +200,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         playlist += (records.back().empty() ? records.back() : records.back().substr(1)) + "\r\n";
     }
     support::MemorySource text(playlist);
-    PlaylistText encoding(text, false);
+    PlaylistText encoding(text, NamesUtf8Playlist(std::string_view(playlistPath)));
     unsigned char first = 0;
     encoding.Read(&first, 1);
     if (encoding.ByteOrderMark() != PlaylistText::Mark::None) return 0;
