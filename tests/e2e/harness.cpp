@@ -686,6 +686,11 @@ bool Target::ConfirmOpenDialog(HWND dlg, const std::string& path, DWORD answerMs
            Responsive(answerMs);
 }
 
+bool Target::ConfirmOpenDialog(HWND dlg, const std::wstring& path, DWORD answerMs) {
+    return SubmitOpenDialog(dlg, path) && WaitUntil([&] { return !IsWindow(dlg); }) &&
+           Responsive(answerMs);
+}
+
 bool Target::CancelOpenDialog(HWND dlg) {
     PostMessageA(dlg, WM_COMMAND, IDCANCEL, 0);
     return WaitUntil([&] { return !IsWindow(dlg); }) && Responsive();
@@ -698,14 +703,13 @@ bool Target::OpenPlaylist(const std::string& path, DWORD answerMs) {
 }
 
 bool Target::OpenPlaylist(const std::wstring& path, DWORD answerMs) {
-    PostMessageA(main, WM_COMMAND, MAKEWPARAM(101, 0), 0);  // ID_OPEN1
+    PostMessageA(main, WM_COMMAND, MAKEWPARAM(ID_OPEN1, 0), 0);
     HWND dlg = WaitOpenDialog();
-    return dlg && SubmitOpenDialog(dlg, path) && WaitUntil([&] { return !IsWindow(dlg); }) &&
-           Responsive(answerMs);
+    return dlg && ConfirmOpenDialog(dlg, path, answerMs);
 }
 
 bool Target::OpenPlaylistIn(const std::string& folder, const std::string& name) {
-    PostMessageA(main, WM_COMMAND, MAKEWPARAM(101, 0), 0);  // ID_OPEN1
+    PostMessageA(main, WM_COMMAND, MAKEWPARAM(ID_OPEN1, 0), 0);
     HWND dlg = WaitOpenDialog();
     if (!dlg || !SubmitOpenDialog(dlg, folder)) return false;
     Settle(500);  // the folder view shows the folder's files

@@ -134,6 +134,7 @@ class Target {
     // SubmitOpenDialog, then waits until the dialog is gone and the program is back in a
     // message loop (it reads the whole playlist first), for at most `answerMs`.
     bool ConfirmOpenDialog(HWND dlg, const std::string& path, DWORD answerMs = 60000);
+    bool ConfirmOpenDialog(HWND dlg, const std::wstring& path, DWORD answerMs = 60000);
     bool CancelOpenDialog(HWND dlg);
     // File > Open by WM_COMMAND, then the dialog as above; returns false when any step failed.
     bool OpenPlaylist(const std::string& path, DWORD answerMs = 60000);
