@@ -2,12 +2,12 @@
 // whatever the sizes of the reads that deliver the file.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "core/playlist.h"
 #include "core/text.h"
+#include "support/latin1.h"
 #include "support/memory_source.h"
 
 namespace sonvista {
@@ -53,9 +53,7 @@ Loaded Load(const std::string& fileName, const std::string& bytes, std::size_t c
     TypeIconCache cache;
     PlaylistStore store;
     ThreadedProbeRunner runner(1);
-    std::u16string path = u"C:\\lists\\";
-    for (const char c : fileName)
-        path += static_cast<char16_t>(c);
+    const std::u16string path = u"C:\\lists\\" + support::Widen(fileName);
     LoadPlaylist(file, path, state, cache, store, probe, icons, runner);
     EXPECT_EQ(file.closes, 1);
     Loaded loaded{store.Encoding(), {}};

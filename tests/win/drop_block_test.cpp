@@ -1,7 +1,6 @@
 // The CF_HDROP block in global memory, and the ANSI conversion behind it.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <span>
 #include <string>
