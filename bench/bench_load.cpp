@@ -24,7 +24,6 @@
 #include "core/dropfiles.h"
 #include "platform/win32_playlist.h"
 #include "bench_util.h"
-#include "ui/application.h"
 
 namespace {
 
@@ -135,7 +134,6 @@ class Floor {
     }
 };
 
-// The bare clipboard: a block of `size` bytes placed as CF_HDROP.
 // What any program must do at least to put a file list on the clipboard: a block of the
 // system's memory holding the list (here a copy of one built in advance), handed over.
 void BareClipboard(const std::vector<unsigned char>& list, HWND owner) {
@@ -176,19 +174,15 @@ double FileMB(const std::string& path) {
 // the entries in batches, as the program's own runner does.
 void ProbeFloor(const std::vector<Entry>& entries, unsigned workers) {
     std::atomic<std::size_t> next{0};
-    std::atomic<std::size_t> found{0};
     auto work = [&] {
         WIN32_FILE_ATTRIBUTE_DATA data;
-        std::size_t mine = 0;
         for (;;) {
             const std::size_t from = next.fetch_add(32);
             if (from >= entries.size()) break;
             const std::size_t to = std::min(entries.size(), from + 32);
             for (std::size_t i = from; i < to; ++i)
-                mine += GetFileAttributesExA(entries[i].location.c_str(), GetFileExInfoStandard,
-                                             &data) != 0;
+                GetFileAttributesExA(entries[i].location.c_str(), GetFileExInfoStandard, &data);
         }
-        found += mine;
     };
     std::vector<std::thread> threads;
     for (unsigned i = 1; i < workers; ++i)
@@ -437,7 +431,6 @@ void CompareCopy(const char* what, std::size_t firstN) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    using sonvista::ui::Application;
     std::setvbuf(stdout, nullptr, _IONBF, 0);  // figures as they come, through Wine's pipe
     std::vector<std::size_t> sizes;
     int runsWanted = 0;  // --runs N: the same number of runs for every size

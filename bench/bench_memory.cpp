@@ -12,10 +12,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/About.h"
-#include "app/Author.h"
 #include "app/Main.h"
-#include "ui/application.h"
+#include "app/program.h"
 
 namespace {
 
@@ -62,7 +60,6 @@ void Pump() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    using sonvista::ui::Application;
     if (argc != 3) {
         std::fprintf(stderr, "usage: bench_memory ENTRIES PLAYLIST\n");
         return 2;
@@ -71,10 +68,7 @@ int main(int argc, char** argv) {
     const std::string playlist = argv[2];
     const std::wstring path(playlist.begin(), playlist.end());  // an ASCII path
 
-    Application.Initialize();
-    Application.CreateForm(MainForm);
-    Application.CreateForm(Form1);
-    Application.CreateForm(Form2);
+    CreateProgramForms();
     MainForm->Show();
     Pump();
 
