@@ -218,25 +218,4 @@ HGLOBAL BuildDropBlock(std::span<const char16_t> staged) {
     return block.release();
 }
 
-HGLOBAL BuildDropBlock(std::span<const unsigned char> staged) {
-    // Location by location, so a lead byte at the end of one never takes the NUL after it.
-    std::u16string units;
-    std::u16string location;
-    units.reserve(staged.size());
-    const auto* text = reinterpret_cast<const char*>(staged.data());
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < staged.size(); ++i) {
-        if (staged[i] != 0) continue;
-        DecodeAnsi(std::string_view(text + start, i - start), location);
-        units += location;
-        units += u'\0';
-        start = i + 1;
-    }
-    if (start < staged.size()) {
-        DecodeAnsi(std::string_view(text + start, staged.size() - start), location);
-        units += location;
-    }
-    return BuildDropBlock(std::span<const char16_t>(units));
-}
-
 }  // namespace sonvista::win

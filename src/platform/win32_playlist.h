@@ -91,7 +91,5 @@ bool FullPathName(const char16_t* location, std::u16string& out);
 // GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDESHARE) memory; null when it cannot be
 // allocated.
 HGLOBAL BuildDropBlock(std::span<const char16_t> staged);
-// The same for ANSI locations, each followed by a NUL byte; each is decoded as a whole.
-HGLOBAL BuildDropBlock(std::span<const unsigned char> staged);
 
 }  // namespace sonvista::win

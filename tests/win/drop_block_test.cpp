@@ -20,8 +20,23 @@ std::vector<unsigned char> BlockBytes(HGLOBAL block) {
     return copy;
 }
 
-std::vector<unsigned char> Staged(const std::string& text) {
-    return std::vector<unsigned char>(text.begin(), text.end());
+// ANSI locations, each followed by a NUL, staged as the copy stages them: kept as read, then
+// each decoded in the code page on its own.
+std::vector<char16_t> Staged(const std::string& text) {
+    PlaylistStore store;
+    store.Begin(u"C:\\lists\\a.m3u");
+    store.SetAnsiDecoder(DecodeAnsi);
+    for (std::size_t start = 0, nul; (nul = text.find('\0', start)) != std::string::npos;
+         start = nul + 1)
+        store.Append("", std::string_view(text).substr(start, nul - start));
+    std::vector<char16_t> staged;
+    std::size_t at = 0;
+    for (std::size_t row = 0; row < store.Count(); ++row) {
+        at = store.CopyText(row, staged, at);
+        staged[at++] = 0;
+    }
+    staged.resize(at);
+    return staged;
 }
 
 using sonvista::support::ExpectedDropBlock;
@@ -37,7 +52,7 @@ bool NeedsCodePage(UINT codePage) {
 }
 
 TEST(DropBlock, HoldsOneLocation) {
-    const std::vector<unsigned char> staged = Staged(std::string("C:\\a.mp3\0", 9));
+    const std::vector<char16_t> staged = Staged(std::string("C:\\a.mp3\0", 9));
     OwnedGlobal block(BuildDropBlock(staged));
     ASSERT_TRUE(block);
     EXPECT_EQ(GlobalSize(block.get()), 43u);
@@ -45,7 +60,7 @@ TEST(DropBlock, HoldsOneLocation) {
 }
 
 TEST(DropBlock, NothingStagedIsAnEmptyList) {
-    OwnedGlobal block(BuildDropBlock(std::span<const unsigned char>()));
+    OwnedGlobal block(BuildDropBlock(std::span<const char16_t>()));
     ASSERT_TRUE(block);
     EXPECT_EQ(GlobalSize(block.get()), 25u);
     EXPECT_EQ(BlockBytes(block.get()), ExpectedDropBlock(u""));
@@ -54,8 +69,7 @@ TEST(DropBlock, NothingStagedIsAnEmptyList) {
 TEST(DropBlock, CyrillicLocationUnderCodePage1251) {
     if (!NeedsCodePage(1251)) GTEST_SKIP() << "ANSI code page is " << GetACP();
     // "C:\Аб.mp3" in Windows-1251, then "D:\я".
-    const std::vector<unsigned char> staged =
-        Staged(std::string("C:\\\xC0\xE1.mp3\0D:\\\xFF\0", 15));
+    const std::vector<char16_t> staged = Staged(std::string("C:\\\xC0\xE1.mp3\0D:\\\xFF\0", 15));
     OwnedGlobal block(BuildDropBlock(staged));
     ASSERT_TRUE(block);
     EXPECT_EQ(GlobalSize(block.get()), 2 * staged.size() + 25);
