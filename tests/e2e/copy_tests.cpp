@@ -284,12 +284,6 @@ void RangesScenario() {
     BeginScenario("ranges");
     Target t;
     if (!StartWithCopyList(t)) return;
-    auto focused = [&] {
-        DWORD_PTR row = static_cast<DWORD_PTR>(-1);
-        SendMessageTimeoutA(t.list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED,
-                            SMTO_NORMAL, 5000, &row);
-        return static_cast<int>(static_cast<LRESULT>(row));
-    };
     auto copies = [&](const std::string& what, std::initializer_list<int> rows) {
         ClipboardClear();
         Chord({VK_CONTROL, 'C'});
@@ -298,9 +292,9 @@ void RangesScenario() {
 
     Click(t.RowPoint(1));
     Click(t.RowPoint(3), false, true);
-    Check(t.SelectedCount() == 3 && t.ButtonEnabled(kCopyButton) && focused() == 3,
+    Check(t.SelectedCount() == 3 && t.ButtonEnabled(kCopyButton) && t.FocusedRow() == 3,
           "Shift+click selects rows 1 to 3, enables Copy and focuses row 3",
-          Format("%d selected, focus %d", t.SelectedCount(), focused()));
+          Format("%d selected, focus %d", t.SelectedCount(), t.FocusedRow()));
     copies("Control+C after Shift+click", {1, 2, 3});
 
     Click(t.RowPoint(2), true);
@@ -312,14 +306,14 @@ void RangesScenario() {
 
     Click(t.RowPoint(0));
     Chord({VK_SHIFT, VK_END});
-    Check(WaitUntil([&] { return t.SelectedCount() == 5; }, 2000) && focused() == 4,
+    Check(WaitUntil([&] { return t.SelectedCount() == 5; }, 2000) && t.FocusedRow() == 4,
           "Shift+End selects from row 0 to the last row and focuses it",
-          Format("%d selected, focus %d", t.SelectedCount(), focused()));
+          Format("%d selected, focus %d", t.SelectedCount(), t.FocusedRow()));
     copies("Control+C after Shift+End", {0, 1, 2, 3, 4});
     Chord({VK_SHIFT, VK_UP});
-    Check(WaitUntil([&] { return t.SelectedCount() == 4; }, 2000) && focused() == 3,
+    Check(WaitUntil([&] { return t.SelectedCount() == 4; }, 2000) && t.FocusedRow() == 3,
           "Shift+Up then ends the range one row higher",
-          Format("%d selected, focus %d", t.SelectedCount(), focused()));
+          Format("%d selected, focus %d", t.SelectedCount(), t.FocusedRow()));
     copies("Control+C after Shift+Up", {0, 1, 2, 3});
 
     // Clicking a row alone again leaves that row only.

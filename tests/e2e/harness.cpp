@@ -524,6 +524,13 @@ int Target::SelectedCount() {
     return static_cast<int>(SendBounded(list, LVM_GETSELECTEDCOUNT, 0, 0));
 }
 
+int Target::FocusedRow(DWORD timeoutMs) {
+    DWORD_PTR row = static_cast<DWORD_PTR>(-1);
+    SendMessageTimeoutA(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED, SMTO_NORMAL,
+                        timeoutMs, &row);
+    return static_cast<int>(static_cast<LRESULT>(row));
+}
+
 Row Target::GetRow(int i) {
     Row row;
     const size_t room = 4096;

@@ -109,6 +109,7 @@ class Target {
 
     int RowCount();
     int SelectedCount();
+    int FocusedRow(DWORD timeoutMs = 5000);  // the row that has the list's focus, or -1
     Row GetRow(int i);
     std::string ColumnText(int col, int* width);
     int ColumnCount();

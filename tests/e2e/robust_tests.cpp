@@ -565,14 +565,6 @@ void ManyTypesScenario() {
 
 namespace {
 
-// The row that has the list's focus, or -1.
-int FocusedRow(Target& t) {
-    DWORD_PTR row = static_cast<DWORD_PTR>(-1);
-    SendMessageTimeoutA(t.list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED, SMTO_NORMAL,
-                        30000, &row);
-    return static_cast<int>(static_cast<LRESULT>(row));
-}
-
 // Control+C again and again while the driver holds the clipboard open: nothing is placed and
 // the program goes on answering. Each try builds a block of `blockSize` bytes that cannot be
 // placed; the program must not keep them all.
@@ -593,7 +585,7 @@ void CheckCopiesWhileClipboardHeld(Target& t, const std::string& what, SIZE_T bl
         const WORD key = done % 2 ? VK_HOME : VK_END;
         Chord({VK_CONTROL, key});
         const int want = done % 2 ? 0 : last;
-        if (!WaitUntil([&] { return FocusedRow(t) == want; }, limitMs)) break;
+        if (!WaitUntil([&] { return t.FocusedRow(30000) == want; }, limitMs)) break;
     }
     const MemoryUse after = MemoryOf(t.process);
     std::printf("     %s: %d copies with the clipboard held took %llu ms; working set %s -> %s\n",
