@@ -93,24 +93,46 @@ class Shell final : public TypeIcons {
     std::vector<std::pair<std::u16string, std::uint16_t>> calls;
 };
 
-// Tests the rows in an order drawn from `seed`: a rotation, every other row first, reversed
-// or not, so answers come far from file order.
+// Tests the rows in an order drawn from `seed`: some of them as soon as they are published
+// (every third publish), the rest once all are, in a rotation, every other row first,
+// reversed or not, so answers come far from file order.
 class Shuffled final : public ProbeRunner {
   public:
     explicit Shuffled(std::size_t seed) : seed_(seed) {}
-    void Run(std::size_t count, const std::function<void(std::size_t)>& test) override {
+    void Run(const std::function<void(RowFeed&)>& produce,
+             const std::function<void(std::size_t)>& test) override {
+        struct Recorded final : RowFeed {
+            Recorded(std::size_t s, const std::function<void(std::size_t)>& t) : seed(s), test(t) {}
+            void Publish(std::size_t c) override {
+                Check(c >= count, "a published count went down");
+                if (++publishes % 3 == seed % 3) {
+                    for (std::size_t row = c; row-- > count;)
+                        Test(row);
+                }
+                count = c;
+            }
+            void Test(std::size_t row) {
+                if (done.size() <= row) done.resize(row + 1);
+                Check(!done[row], "a row tested twice");
+                done[row] = true;
+                test(row);
+            }
+            std::size_t seed;
+            const std::function<void(std::size_t)>& test;
+            std::size_t count = 0, publishes = 0;
+            std::vector<bool> done;
+        } feed(seed_, test);
+        produce(feed);
+        const std::size_t count = feed.count;
         std::vector<std::size_t> order;
         for (std::size_t i = 0; i < count; ++i)
             order.push_back((i + seed_) % count);
         std::stable_partition(order.begin(), order.end(),
                               [&](std::size_t row) { return row % 2 == (seed_ >> 8) % 2; });
         if (seed_ & 1) std::reverse(order.begin(), order.end());
-        std::vector<bool> done(count);
-        for (const std::size_t row : order) {
-            Check(!done[row], "a row tested twice");
-            done[row] = true;
-            test(row);
-        }
+        feed.done.resize(count);
+        for (const std::size_t row : order)
+            if (!feed.done[row]) feed.Test(row);
     }
 
   private:

@@ -75,11 +75,21 @@ class NoIcons final : public TypeIcons {
         Check(false, "an icon asked for a missing file");
     }
 };
+// Tests each row the moment it is published, as workers that keep up with the scan would.
 class InOrder final : public ProbeRunner {
   public:
-    void Run(std::size_t count, const std::function<void(std::size_t)>& test) override {
-        for (std::size_t row = 0; row < count; ++row)
-            test(row);
+    void Run(const std::function<void(RowFeed&)>& produce,
+             const std::function<void(std::size_t)>& test) override {
+        struct Eager final : RowFeed {
+            explicit Eager(const std::function<void(std::size_t)>& t) : test(t) {}
+            void Publish(std::size_t count) override {
+                for (; tested < count; ++tested)
+                    test(tested);
+            }
+            const std::function<void(std::size_t)>& test;
+            std::size_t tested = 0;
+        } feed(test);
+        produce(feed);
     }
 };
 

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace sonvista {
 namespace {
@@ -188,7 +190,7 @@ std::u16string_view FolderOf(std::u16string_view location) {
     // a pattern's folder is no folder at all.
     const char16_t last = folder[separator - 1];
     if (last == u'.' || last == u' ' || last == u'\\' || last == u'/') return {};
-    if (folder.find_first_of(u"*?<>\"") != std::u16string_view::npos) return {};
+    if (HasPatternCharacter(folder)) return {};
     return folder;
 }
 namespace {
@@ -275,37 +277,61 @@ LoadResult LoadPlaylist(ByteSource& source, std::u16string_view path, PlaylistSt
     state.EntryName.clear();
     store.Begin(path);
 
-    // 1. The file's entries into the store, each with its location as read.
-    bool full = false;
-    auto emit = [&] {
-        if (!store.Append(state.EntryName, state.EntryLocation)) {
-            full = true;
-            return false;
-        }
-        state.EntryLocation.clear();
-        state.EntryName.clear();
-        return true;
-    };
-    PlaylistText text(source, NamesUtf8Playlist(path));
-    Scanner(text, state).Run(emit);
-    // The encoding is known now that the whole file is read: the texts are decoded in it from
-    // here on.
-    store.SetEncoding(text.Encoding());
-
-    // 2. Every row's existence, on the runner's threads. A folder found missing answers for
-    // the rest of its files.
+    // A row's existence. A folder found missing answers for the rest of its files.
     FolderMemo folders(probe);
-    runner.Run(store.Count(), [&](std::size_t row) {
+    auto test = [&](std::size_t row, bool asUtf8) {
         std::u16string& location = RowLocation();
-        store.LocationText(row, location);
+        asUtf8 ? store.LocationTextAsUtf8(row, location) : store.LocationText(row, location);
         const std::u16string_view folder = FolderOf(location);
         bool exists = false;
         if (!folders.KnownMissing(folder)) {
             exists = probe.Exists(location);
             if (!exists) folders.FileMissing(folder);
         }
-        store.SetExists(row, exists);
-    });
+        asUtf8 ? store.SetExistsIfUtf8(row, exists) : store.SetExists(row, exists);
+    };
+    // Until the file's encoding is settled, a location in ASCII reads the same in any, and any
+    // other is read as UTF-8, which the file is if it stays valid; if it does not, that row is
+    // tested again once the scan is done.
+    std::atomic<bool> again{false};
+    auto testWhileScanning = [&](std::size_t row) {
+        const bool asUtf8 = !store.EncodingSettled() && !store.LocationIsAscii(row);
+        test(row, asUtf8);
+        if (asUtf8) again.store(true, std::memory_order_relaxed);
+    };
+
+    // 1. The file's entries into the store, each with its location as read, tested on the
+    // runner's threads while the scan goes on. The texts are decoded in the file's encoding as
+    // soon as it is settled, at the latest at the end of the file.
+    bool full = false;
+    PlaylistText text(source, NamesUtf8Playlist(path));
+    runner.Run(
+        [&](RowFeed& feed) {
+            constexpr std::size_t kPublishEvery = 32;
+            auto emit = [&] {
+                if (!store.EncodingSettled() && text.EncodingSettled())
+                    store.SetEncoding(text.Encoding());
+                if (!store.Append(state.EntryName, state.EntryLocation)) {
+                    full = true;
+                    return false;
+                }
+                state.EntryLocation.clear();
+                state.EntryName.clear();
+                if (store.Count() % kPublishEvery == 0) feed.Publish(store.Count());
+                return true;
+            };
+            Scanner(text, state).Run(emit);
+            if (!store.EncodingSettled()) store.SetEncoding(text.Encoding());
+            feed.Publish(store.Count());
+        },
+        testWhileScanning);
+    // 2. The rows read as UTF-8 in a file that turned out otherwise.
+    if (again.load(std::memory_order_relaxed) && store.Encoding() != TextEncoding::Utf8) {
+        runner.Run([&](RowFeed& feed) { feed.Publish(store.Count()); },
+                   [&](std::size_t row) {
+                       if (!store.Tested(row)) test(row, false);
+                   });
+    }
     // The workers' buffers went with their threads; this thread's is let go if a huge location
     // made it huge, rather than held until the next load.
     LetGoIfHuge(RowLocation());
@@ -328,40 +354,115 @@ unsigned ThreadedProbeRunner::DefaultWorkers() {
     return std::clamp(2 * cores, 4u, 16u);
 }
 
-void ThreadedProbeRunner::Run(std::size_t count, const std::function<void(std::size_t)>& test) {
+namespace {
+
+// The rows published so far, for the workers to wait on. A publish wakes waiting workers only
+// once a batch for each of them has come, or at the end: waking a thread is a trip through
+// the system.
+class Feed final : public RowFeed {
+  public:
+    // `start` is called once more than `startAbove` rows are published.
+    Feed(std::size_t startAbove, std::function<void()> start, std::size_t wakeEvery)
+        : startAbove_(startAbove), start_(std::move(start)), wakeEvery_(wakeEvery) {}
+
+    void Publish(std::size_t count) override {
+        ready_.store(count, std::memory_order_seq_cst);
+        if (start_ && count > startAbove_) std::exchange(start_, nullptr)();
+        if (count - woken_ >= wakeEvery_ && waiting_.load(std::memory_order_seq_cst) != 0) {
+            woken_ = count;
+            const std::lock_guard lock(mutex_);
+            wake_.notify_all();
+        }
+    }
+
+    void Close() {
+        {
+            const std::lock_guard lock(mutex_);
+            closed_ = true;
+        }
+        wake_.notify_all();
+    }
+
+    // Waits until `want` rows are published or no more will be; returns how many are.
+    std::size_t WaitFor(std::size_t want) {
+        std::size_t ready = ready_.load(std::memory_order_seq_cst);
+        if (ready >= want) return ready;
+        std::unique_lock lock(mutex_);
+        waiting_.fetch_add(1, std::memory_order_seq_cst);
+        wake_.wait(lock, [&] {
+            ready = ready_.load(std::memory_order_seq_cst);
+            return ready >= want || closed_;
+        });
+        waiting_.fetch_sub(1, std::memory_order_relaxed);
+        return ready_.load(std::memory_order_acquire);
+    }
+
+  private:
+    const std::size_t startAbove_;
+    std::function<void()> start_;
+    const std::size_t wakeEvery_;
+    std::atomic<std::size_t> ready_{0};
+    std::atomic<int> waiting_{0};
+    std::size_t woken_ = 0;  // the producer's own
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool closed_ = false;
+};
+
+}  // namespace
+
+void ThreadedProbeRunner::Run(const std::function<void(RowFeed&)>& produce,
+                              const std::function<void(std::size_t)>& test) {
     constexpr std::size_t kBatch = 32;
+    const unsigned workers = std::max(workers_, 1u);
     std::atomic<std::size_t> next{0};
     std::atomic<bool> failed{false};
     std::exception_ptr failure;
     std::mutex failureMutex;
-    auto work = [&] {
+    auto fail = [&](std::exception_ptr error) {
+        const std::lock_guard lock(failureMutex);
+        if (!failure) failure = std::move(error);
+        failed = true;
+    };
+    std::vector<std::thread> threads;
+    // Each batch is claimed once, then waited for until its rows are published.
+    std::function<void()> work;
+    // More than one batch: the workers start. The calling thread joins them once it has
+    // produced.
+    Feed feed(
+        kBatch,
+        [&] {
+            threads.reserve(workers - 1);
+            for (unsigned i = 1; i < workers; ++i) {
+                try {
+                    threads.emplace_back(work);
+                } catch (const std::system_error&) {
+                    break;  // the threads there are do the work
+                }
+            }
+        },
+        kBatch * workers);
+    work = [&] {
         try {
             for (;;) {
                 if (failed.load(std::memory_order_relaxed)) return;
                 const std::size_t from = next.fetch_add(kBatch);
-                if (from >= count) return;
-                const std::size_t to = std::min(count, from + kBatch);
+                const std::size_t ready = feed.WaitFor(from + kBatch);
+                if (from >= ready) return;  // every row is claimed
+                const std::size_t to = std::min(ready, from + kBatch);
                 for (std::size_t row = from; row < to; ++row)
                     test(row);
             }
         } catch (...) {
-            const std::lock_guard lock(failureMutex);
-            if (!failure) failure = std::current_exception();
-            failed = true;
+            fail(std::current_exception());
         }
     };
-    // No more threads than batches; the calling thread is one of them.
-    const std::size_t batches = (count + kBatch - 1) / kBatch;
-    const std::size_t extra = std::min<std::size_t>(std::max(workers_, 1u), batches);
-    std::vector<std::thread> threads;
-    threads.reserve(extra);
-    for (std::size_t i = 1; i < extra; ++i) {
-        try {
-            threads.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;  // the threads there are do the work
-        }
+    try {
+        produce(feed);
+    } catch (...) {
+        fail(std::current_exception());
     }
+    feed.Close();
     work();
     for (std::thread& t : threads)
         t.join();

@@ -41,20 +41,32 @@ class FileProbe {
     }
 };
 
-// Runs the existence tests of a load: test(row) once for every row below `count`, on any
-// thread and in any order, and returns when all have returned. An exception thrown by a test
-// comes out of Run.
+// The rows of a load as the scan completes them.
+class RowFeed {
+  public:
+    virtual ~RowFeed() = default;
+    // Every row below `count` is complete and may be tested. Counts only grow.
+    virtual void Publish(std::size_t count) = 0;
+};
+
+// Runs the existence tests of a load while its rows are still being read: produce(feed) runs
+// on the calling thread and publishes the rows as it completes them; test(row) is called once
+// for every published row, on any thread and in any order. Run returns once produce has
+// returned and every test has. An exception thrown by either comes out of Run.
 class ProbeRunner {
   public:
     virtual ~ProbeRunner() = default;
-    virtual void Run(std::size_t count, const std::function<void(std::size_t)>& test) = 0;
+    virtual void Run(const std::function<void(RowFeed&)>& produce,
+                     const std::function<void(std::size_t)>& test) = 0;
 };
 
-// Worker threads, the calling one among them, taking the rows in small batches.
+// Worker threads, the calling one among them once it has produced, taking the rows in small
+// batches. The workers start once there are rows enough to share.
 class ThreadedProbeRunner final : public ProbeRunner {
   public:
     explicit ThreadedProbeRunner(unsigned workers = DefaultWorkers()) : workers_(workers) {}
-    void Run(std::size_t count, const std::function<void(std::size_t)>& test) override;
+    void Run(const std::function<void(RowFeed&)>& produce,
+             const std::function<void(std::size_t)>& test) override;
     unsigned Workers() const noexcept { return workers_; }
 
     // Twice the cores, 4 to 16: a test of a local file is work in the process and scales with
@@ -125,12 +137,23 @@ enum class LoadResult { Done, StoreFull };
 // empties `store` and the entry being assembled, reads to the end of the file and closes
 // `source`, putting each completed entry into `store` as a row. The file's text encoding is
 // chosen as it is read (see text.h). An entry cut off by the end of the file is kept only if
-// its location has more than 3 bytes; otherwise its location and name stay in `state`. Then
-// every row's existence is tested through `runner`, and the rows get their image indexes from
-// `cache` in file order, on the calling thread.
+// its location has more than 3 bytes; otherwise its location and name stay in `state`. Every
+// row's existence is tested through `runner` while the file is read, in the encoding the file
+// turns out to have. Then the rows get their image indexes from `cache` in file order, on the
+// calling thread.
 LoadResult LoadPlaylist(ByteSource& source, std::u16string_view path, PlaylistState& state,
                         TypeIconCache& cache, PlaylistStore& store, FileProbe& probe,
                         TypeIcons& icons, ProbeRunner& runner);
+
+// Whether a path holds a character that makes it a search pattern: * ? < > or ".
+inline bool HasPatternCharacter(std::u16string_view path) noexcept {
+    constexpr std::uint64_t kPattern = (std::uint64_t{1} << '*') | (std::uint64_t{1} << '?') |
+                                       (std::uint64_t{1} << '<') | (std::uint64_t{1} << '>') |
+                                       (std::uint64_t{1} << '"');
+    for (const char16_t c : path)
+        if (c < 64 && ((kPattern >> c) & 1) != 0) return true;
+    return false;
+}
 
 // The folder of a location as the missing-folder shortcut knows it: up to and including the
 // last separator of what the system sees (the text up to its first NUL). Empty where that

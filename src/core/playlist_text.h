@@ -13,7 +13,7 @@ namespace sonvista {
 // The playlist's bytes as the scanner reads them, and the encoding of their text. In front of
 // the opened file: a UTF-16 file comes out as UTF-8, a UTF-8 byte-order mark is dropped, any
 // other file comes out as it is while a Utf8Watch looks at every block. Encoding() is final
-// once Read has delivered 0.
+// once EncodingSettled() says so, and at the latest once Read has delivered 0.
 class PlaylistText final : public ByteSource {
   public:
     // `utf8ByName`: the file's name says UTF-8 (see NamesUtf8Playlist).
@@ -23,6 +23,11 @@ class PlaylistText final : public ByteSource {
     void Close() override { file_.Close(); }
 
     TextEncoding Encoding() const;
+    // Whether Encoding() is already final: the file announced itself, its name says UTF-8, or
+    // bytes that no UTF-8 text holds have come.
+    bool EncodingSettled() const {
+        return mark_ != Mark::None || utf8ByName_ || watch_.IsNotUtf8();
+    }
     // How the file announced itself: no mark, or which one.
     enum class Mark { None, Utf8, Utf16Le, Utf16Be };
     Mark ByteOrderMark() const { return mark_; }

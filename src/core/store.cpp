@@ -9,27 +9,43 @@ namespace sonvista {
 
 void PlaylistStore::Begin(std::u16string_view playlistPath) {
     Clear();
-    encoding_ = TextEncoding::Ansi;
+    encoding_.store(TextEncoding::Ansi, std::memory_order_relaxed);
+    settled_.store(false, std::memory_order_relaxed);
     prefixLength_ = UnitsOfCharacters(playlistPath, 2);
     playlistPath.copy(prefix_, prefixLength_);
 }
 
-void PlaylistStore::SetEncoding(TextEncoding encoding) {
-    encoding_ = encoding;
-    // A location that starts with an ASCII character has its second character at its second
-    // byte, where Append looked; any other is decided on its first characters (two characters
-    // take at most 8 bytes in any encoding).
+bool PlaylistStore::HasDriveIn(TextEncoding encoding, std::string_view location) const {
+    // Two characters take at most 8 bytes in any encoding.
     std::u16string head;
-    for (Record& r : rows_) {
+    DecodeIn(encoding, location.substr(0, std::min<std::size_t>(location.size(), 8)), head);
+    return HasDrive(head);
+}
+
+void PlaylistStore::SetEncoding(TextEncoding encoding) {
+    encoding_.store(encoding, std::memory_order_relaxed);
+    // A location that starts with an ASCII character has its second character at its second
+    // byte, where Append looked; any other is decided on its first characters.
+    ForEachRecord([&](Record& r) {
         const char* location = r.text + r.nameLength;
-        if (r.locationLength == 0 || static_cast<unsigned char>(location[0]) < 0x80) continue;
-        Decode(std::string_view(location, std::min<std::size_t>(r.locationLength, 8)), head);
-        r.prefixed = static_cast<std::uint8_t>(!HasDrive(head));
-    }
+        if (r.locationLength == 0 || static_cast<unsigned char>(location[0]) < 0x80) return;
+        r.prefixed = static_cast<std::uint8_t>(
+            !HasDriveIn(encoding, std::string_view(location, r.locationLength)));
+    });
+    settled_.store(true, std::memory_order_release);
 }
 
 void PlaylistStore::Decode(std::string_view text, std::u16string& out) const {
-    if (encoding_ == TextEncoding::Utf8) {
+    DecodeIn(Encoding(), text, out);
+}
+
+void PlaylistStore::DecodeIn(TextEncoding encoding, std::string_view text,
+                             std::u16string& out) const {
+    if (IsAscii(text)) {
+        // The same in every encoding.
+        out.resize(text.size());
+        std::copy(text.begin(), text.end(), out.begin());
+    } else if (encoding == TextEncoding::Utf8) {
         DecodeUtf8(text, out);
     } else {
         ansi_(text, out);
@@ -37,7 +53,9 @@ void PlaylistStore::Decode(std::string_view text, std::u16string& out) const {
 }
 
 void PlaylistStore::Clear() noexcept {
-    std::vector<Record>().swap(rows_);
+    for (auto& block : blocks_)
+        block.reset();
+    count_ = 0;
     std::vector<std::unique_ptr<char[]>>().swap(chunks_);
     free_ = nullptr;
     freeSize_ = 0;
@@ -64,18 +82,30 @@ char* PlaylistStore::Allocate(std::size_t size) {
 
 bool PlaylistStore::Append(std::string_view name, std::string_view location) {
     constexpr std::size_t kMaxText = std::numeric_limits<std::uint32_t>::max();
-    if (rows_.size() >= kMaxRows || name.size() > kMaxText || location.size() > kMaxText)
-        return false;
+    if (count_ >= kMaxRows || name.size() > kMaxText || location.size() > kMaxText) return false;
     try {
-        if (rows_.size() == rows_.capacity())
-            rows_.reserve(std::max<std::size_t>(1024, rows_.size() * 2));
+        const std::size_t block = BlockOf(count_);
+        if (!blocks_[block])
+            blocks_[block] = std::make_unique_for_overwrite<Record[]>(kFirstBlock << block);
         char* text = Allocate(name.size() + location.size());
         if (!name.empty()) std::memcpy(text, name.data(), name.size());
         if (!location.empty()) std::memcpy(text + name.size(), location.data(), location.size());
-        const bool hasDrive = location.size() >= 2 && location[1] == ':';
-        rows_.push_back(Record{text, static_cast<std::uint32_t>(name.size()),
-                               static_cast<std::uint32_t>(location.size()), 0,
-                               static_cast<std::uint8_t>(!hasDrive), 0});
+        // Until the encoding is settled, a location that does not start with ASCII is decided
+        // again then.
+        const bool hasDrive = !location.empty() &&
+                                      static_cast<unsigned char>(location[0]) >= 0x80 &&
+                                      settled_.load(std::memory_order_relaxed)
+                                  ? HasDriveIn(Encoding(), location)
+                                  : location.size() >= 2 && location[1] == ':';
+        blocks_[block][count_ - FirstRowOf(block)] =
+            Record{text,
+                   static_cast<std::uint32_t>(name.size()),
+                   static_cast<std::uint32_t>(location.size()),
+                   0,
+                   static_cast<std::uint8_t>(!hasDrive),
+                   0,
+                   0};
+        ++count_;
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -128,14 +158,34 @@ void PlaylistStore::CellText(std::size_t row, int column, char16_t* buffer,
 }
 
 std::size_t PlaylistStore::LocationText(std::size_t row, std::u16string& out) const {
+    return LocationTextIn(Encoding(), Prefixed(row), Location(row), out);
+}
+
+std::size_t PlaylistStore::LocationTextAsUtf8(std::size_t row, std::u16string& out) const {
+    const std::string_view location = Location(row);
+    // A location that starts with ASCII has its prefix decided already, in any encoding.
+    const bool prefixed = !location.empty() && static_cast<unsigned char>(location[0]) >= 0x80
+                              ? !HasDriveIn(TextEncoding::Utf8, location)
+                              : Prefixed(row);
+    return LocationTextIn(TextEncoding::Utf8, prefixed, location, out);
+}
+
+std::size_t PlaylistStore::LocationTextIn(TextEncoding encoding, bool prefixed,
+                                          std::string_view location, std::u16string& out) const {
+    const std::size_t prefix = prefixed ? prefixLength_ : 0;
+    if (IsAscii(location)) {
+        out.resize(prefix + location.size());
+        std::copy(prefix_, prefix_ + prefix, out.begin());
+        std::copy(location.begin(), location.end(),
+                  out.begin() + static_cast<std::ptrdiff_t>(prefix));
+        return prefix;
+    }
     // Decoded in place, with room for the prefix made first: a location of a hundred megabytes
     // is held once, not twice.
-    const std::string_view location = Location(row);
-    out.reserve(prefixLength_ + location.size());
-    Decode(location, out);
-    if (!Prefixed(row)) return 0;
-    out.insert(0, Prefix());
-    return prefixLength_;
+    out.reserve(prefix + location.size());
+    DecodeIn(encoding, location, out);
+    out.insert(0, prefix_, prefix);
+    return prefix;
 }
 
 std::size_t PlaylistStore::CopyText(std::size_t row, std::vector<char16_t>& out,

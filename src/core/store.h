@@ -3,6 +3,10 @@
 // are decoded into UTF-16 only where they leave the program: shown, tested, copied.
 #pragma once
 
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -33,40 +37,59 @@ class PlaylistStore {
     // the prefix of every location read without a drive. The texts are ANSI text until
     // SetEncoding says otherwise.
     void Begin(std::u16string_view playlistPath);
-    // The encoding of the rows' texts, known once the whole file is read. Whether a row has a
-    // drive is then decided on its characters.
+    // The encoding of the rows' texts, told once it is settled: perhaps at the start of the
+    // file (a byte-order mark, the file's name), perhaps only at its end. Whether a row has a
+    // drive is then decided on its characters, for the rows appended so far and for those to
+    // come. Rows appended meanwhile may be read from other threads; see EncodingSettled.
     void SetEncoding(TextEncoding encoding);
-    TextEncoding Encoding() const noexcept { return encoding_; }
+    TextEncoding Encoding() const noexcept { return encoding_.load(std::memory_order_relaxed); }
+    // Whether SetEncoding has been told. Safe from any thread: once it says true, every row's
+    // texts and prefix are final, and so are those of rows appended later.
+    bool EncodingSettled() const noexcept { return settled_.load(std::memory_order_acquire); }
     // How ANSI text is decoded: the system's code page; Latin-1 until told.
     void SetAnsiDecoder(AnsiDecoder decoder) noexcept { ansi_ = decoder; }
     // Empties the store and gives its memory back.
     void Clear() noexcept;
 
     // Appends a row. False, and nothing appended, when memory runs out or the store is full.
+    // The rows already there stay where they are: other threads may go on reading them (and
+    // answering their existence) while rows are appended, if they were told of them through
+    // something that orders the two, such as an atomic count.
     bool Append(std::string_view name, std::string_view location);
 
-    std::size_t Count() const noexcept { return rows_.size(); }
+    std::size_t Count() const noexcept { return count_; }
     std::u16string_view Prefix() const noexcept { return {prefix_, prefixLength_}; }
     std::string_view Name(std::size_t row) const noexcept {
-        const Record& r = rows_[row];
+        const Record& r = At(row);
         return {r.text, r.nameLength};
     }
     // The location as read, without the prefix.
     std::string_view Location(std::size_t row) const noexcept {
-        const Record& r = rows_[row];
+        const Record& r = At(row);
         return {r.text + r.nameLength, r.locationLength};
     }
     // Whether the location is shown, tested and copied with the prefix in front: it has no
-    // drive (its second character is not ':'). Final once SetEncoding has been told.
-    bool Prefixed(std::size_t row) const noexcept { return rows_[row].prefixed != 0; }
+    // drive (its second character is not ':'). Final once SetEncoding has been told, and for
+    // a location in ASCII from the start.
+    bool Prefixed(std::size_t row) const noexcept { return At(row).prefixed != 0; }
+    // Whether the location is all ASCII, which reads the same in every encoding.
+    bool LocationIsAscii(std::size_t row) const noexcept { return IsAscii(Location(row)); }
 
-    int Image(std::size_t row) const noexcept { return rows_[row].image; }
-    void SetImage(std::size_t row, int image) noexcept { rows_[row].image = image; }
-    // The existence test's answer. Rows are answered from several threads at once; each row by
-    // one of them, and no other field changes meanwhile.
-    bool Exists(std::size_t row) const noexcept { return rows_[row].exists != 0; }
-    void SetExists(std::size_t row, bool exists) noexcept {
-        rows_[row].exists = static_cast<std::uint8_t>(exists);
+    int Image(std::size_t row) const noexcept { return At(row).image; }
+    void SetImage(std::size_t row, int image) noexcept { At(row).image = image; }
+    // The existence test's answer, and whether the row has one that holds in the settled
+    // encoding. Rows are answered from several threads at once; each row by one of them.
+    bool Exists(std::size_t row) const noexcept { return At(row).exists != 0; }
+    bool Tested(std::size_t row) const noexcept {
+        const std::uint8_t tested = At(row).tested;
+        return tested == kTested ||
+               (tested == kTestedAsUtf8 && EncodingSettled() && Encoding() == TextEncoding::Utf8);
+    }
+    void SetExists(std::size_t row, bool exists) noexcept { Answer(row, exists, kTested); }
+    // An answer for the location as LocationTextAsUtf8 gave it: it holds if the file turns out
+    // to be UTF-8.
+    void SetExistsIfUtf8(std::size_t row, bool exists) noexcept {
+        Answer(row, exists, kTestedAsUtf8);
     }
 
     // The texts the system is given, in UTF-16. Every text of a row that leaves the program
@@ -79,6 +102,8 @@ class PlaylistStore {
     // What the existence test and the shell look at: the location with its prefix, whole.
     // Returns the prefix's length in units (0 without one). Safe from several threads at once.
     std::size_t LocationText(std::size_t row, std::u16string& out) const;
+    // The same as it reads if the file is UTF-8, while its encoding is not yet settled.
+    std::size_t LocationTextAsUtf8(std::size_t row, std::u16string& out) const;
     // What the copy stages: the location with its prefix, up to its first NUL, appended to
     // `out` at `at`; returns the position after it. `out` grows as needed, with room for a
     // terminator after the text.
@@ -95,20 +120,58 @@ class PlaylistStore {
         std::int32_t image;
         std::uint8_t prefixed;
         std::uint8_t exists;
+        std::uint8_t tested;
     };
+
+    // The records live in blocks that never move: block k holds kFirstBlock << k of them, so
+    // the blocks double as a vector's room does, without copying what is there.
+    static constexpr std::size_t kFirstBlock = 1024;
+    static constexpr std::size_t kBlocks = 22;  // room for kMaxRows
+    static std::size_t BlockOf(std::size_t row) noexcept {
+        return static_cast<std::size_t>(std::bit_width(row / kFirstBlock + 1)) - 1;
+    }
+    static std::size_t FirstRowOf(std::size_t block) noexcept {
+        return kFirstBlock * ((std::size_t{1} << block) - 1);
+    }
+    Record& At(std::size_t row) const noexcept {
+        const std::size_t block = BlockOf(row);
+        return blocks_[block][row - FirstRowOf(block)];
+    }
+    template <class Visit>
+    void ForEachRecord(Visit visit) {
+        for (std::size_t block = 0, row = 0; row < count_; ++block) {
+            const std::size_t n = std::min(count_ - row, kFirstBlock << block);
+            for (std::size_t i = 0; i < n; ++i)
+                visit(blocks_[block][i]);
+            row += n;
+        }
+    }
+    static constexpr std::uint8_t kTested = 1, kTestedAsUtf8 = 2;
+    void Answer(std::size_t row, bool exists, std::uint8_t tested) noexcept {
+        Record& r = At(row);
+        r.exists = static_cast<std::uint8_t>(exists);
+        r.tested = tested;
+    }
+    void DecodeIn(TextEncoding encoding, std::string_view text, std::u16string& out) const;
+    // Whether a location has a drive, read in `encoding`.
+    bool HasDriveIn(TextEncoding encoding, std::string_view location) const;
+    std::size_t LocationTextIn(TextEncoding encoding, bool prefixed, std::string_view location,
+                               std::u16string& out) const;
 
     // Room for `size` bytes that stay where they are until the store is emptied.
     char* Allocate(std::size_t size);
 
     static constexpr std::size_t kChunkSize = std::size_t{1} << 20;
 
-    std::vector<Record> rows_;
+    std::array<std::unique_ptr<Record[]>, kBlocks> blocks_;
+    std::size_t count_ = 0;
     std::vector<std::unique_ptr<char[]>> chunks_;
     char* free_ = nullptr;  // the unused end of the last chunk
     std::size_t freeSize_ = 0;
     char16_t prefix_[4] = {};  // two characters, each perhaps a surrogate pair
     std::size_t prefixLength_ = 0;
-    TextEncoding encoding_ = TextEncoding::Ansi;
+    std::atomic<TextEncoding> encoding_{TextEncoding::Ansi};
+    std::atomic<bool> settled_{false};
     AnsiDecoder ansi_ = DecodeLatin1;
 };
 

@@ -46,6 +46,19 @@ bool HasDrive(std::u16string_view location) {
 
 // ---- Utf8Watch ---------------------------------------------------------------------------
 
+bool IsAscii(std::string_view text) noexcept {
+    const char* p = text.data();
+    std::size_t n = text.size();
+    for (; n >= 8; p += 8, n -= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        if (word & 0x8080808080808080u) return false;
+    }
+    for (; n != 0; ++p, --n)
+        if (static_cast<unsigned char>(*p) >= 0x80) return false;
+    return true;
+}
+
 void Utf8Watch::Feed(const unsigned char* data, std::size_t size) {
     std::size_t i = 0;
     while (i < size && !invalid_) {

@@ -95,6 +95,9 @@ std::size_t Utf8ToUtf16(std::string_view text, Unit* out) {
     return static_cast<std::size_t>(out - start);
 }
 
+// Whether every byte of `text` is ASCII: such a text reads the same in every encoding.
+bool IsAscii(std::string_view text) noexcept;
+
 // Replaces `out` with the UTF-16 of the UTF-8 `text` (see Utf8ToUtf16).
 void DecodeUtf8(std::string_view text, std::u16string& out);
 
@@ -106,6 +109,8 @@ class Utf8Watch {
     // At the end of the stream: every sequence valid and complete, and at least one of them
     // not ASCII.
     bool IsUtf8Text() const { return !invalid_ && left_ == 0 && nonAscii_; }
+    // Already known not to be: a byte that no UTF-8 text holds there has come.
+    bool IsNotUtf8() const { return invalid_; }
 
   private:
     int left_ = 0;  // continuation bytes still owed by the sequence in progress

@@ -113,7 +113,7 @@ bool DiskFileProbe::NeedsSearch(const std::u16string& location) {
     // The system sees the location only up to its first NUL.
     const std::u16string_view path(location.c_str());
     // Wildcards, the DOS ones included, mean nothing to the attribute query.
-    if (path.find_first_of(u"*?<>\"") != std::u16string_view::npos) return true;
+    if (HasPatternCharacter(path)) return true;
     // A trailing dot or space is dropped from a path but may take part in a search pattern.
     return !path.empty() && (path.back() == u'.' || path.back() == u' ');
 }

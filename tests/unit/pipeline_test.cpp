@@ -3,6 +3,7 @@
 // missing-folder shortcut.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -65,7 +66,7 @@ void PrintTo(const Listed& l, std::ostream* os) {
 
 // The rules one entry after another: the file's text as the scanner gets it, the literal
 // reading, then each row's drive, existence and image in turn.
-Listed OneByOne(const std::string& file, const std::string& path, Files& files) {
+Listed OneByOne(const std::string& file, const std::string& path, FileProbe& files) {
     support::MemorySource source(file);
     PlaylistText text(source, NamesUtf8Playlist(std::string_view(path)));
     std::string bytes;
@@ -93,12 +94,31 @@ Listed OneByOne(const std::string& file, const std::string& path, Files& files) 
     return out;
 }
 
-Listed Piped(const std::string& bytes, const std::string& path, Files& files) {
+// Tests each row the moment it is published, as workers that keep up with the scan would.
+class Eager final : public ProbeRunner, RowFeed {
+  public:
+    void Run(const std::function<void(RowFeed&)>& produce,
+             const std::function<void(std::size_t)>& test) override {
+        test_ = &test;
+        tested_ = 0;
+        produce(*this);
+    }
+    void Publish(std::size_t count) override {
+        for (; tested_ < count; ++tested_)
+            (*test_)(tested_);
+    }
+
+  private:
+    const std::function<void(std::size_t)>* test_ = nullptr;
+    std::size_t tested_ = 0;
+};
+
+Listed Piped(const std::string& bytes, const std::string& path, FileProbe& files,
+             ProbeRunner&& runner = ThreadedProbeRunner(8)) {
     TypeIconCache cache;
     Shell shell;
     PlaylistState state;
     PlaylistStore store;
-    ThreadedProbeRunner runner(8);
     support::MemorySource source(bytes);
     EXPECT_EQ(LoadPlaylist(source, support::Widen(path), state, cache, store, files, shell, runner),
               LoadResult::Done);
@@ -153,6 +173,66 @@ TEST(Pipeline, ListsWhatTheRulesOneByOneListOnTheResolverSeeds) {
         }
         EXPECT_EQ(Piped(bytes, path, files), OneByOne(bytes, path, files))
             << seed.path().filename();
+    }
+}
+
+// Files whose names are ASCII, or hold "é" read as one character: the answer shows which
+// encoding a location was read in.
+class Accented final : public FileProbe {
+  public:
+    bool Exists(const std::u16string& location) override {
+        return location.find(u'\u00E9') != std::u16string::npos ||
+               std::all_of(location.begin(), location.end(), [](char16_t c) { return c < 0x80; });
+    }
+};
+
+// Rows are tested while the file is still read, before its encoding may be known: each in the
+// encoding the whole file turns out to have, whenever that is settled.
+TEST(Pipeline, RowsTestedDuringTheScanAreReadInTheFilesEncoding) {
+    // 150 rows each: ASCII; UTF-8 "é", with "é:" (a drive only in UTF-8) in every other one.
+    std::string ascii, utf8;
+    for (int i = 0; i < 150; ++i) {
+        ascii += "C:\\a\\" + std::to_string(i) + ".mp3\r\n";
+        utf8 += (i % 2 ? "\xC3\xA9:\\a"
+                       : "C:\\\xC3\xA9"
+                         "a\\") +
+                std::to_string(i) + ".mp3\r\n";
+    }
+    // More than the 64 KiB a file is read in at a time, so that rows are tested before what
+    // follows is read.
+    std::string longUtf8;
+    while (longUtf8.size() <= 64 * 1024)
+        longUtf8 += utf8;
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* path;
+    } cases[] = {
+        {"UTF-8, known at the end", ascii + longUtf8 + ascii, "C:\\x.m3u"},
+        {"ANSI, known in the middle",
+         longUtf8 +
+             "\xE9"
+             "a.mp3\r\n" +
+             utf8 + ascii,
+         "C:\\x.m3u"},
+        {"ANSI, known at the end",
+         ascii + utf8 +
+             "\xE9"
+             "a.mp3\r\n",
+         "C:\\x.m3u"},
+        {"UTF-8 by its mark", "\xEF\xBB\xBF" + utf8 + ascii, "C:\\x.m3u"},
+        {"UTF-8 by its name",
+         utf8 +
+             "\xE9"
+             "a.mp3\r\n" +
+             utf8,
+         "C:\\x.m3u8"},
+    };
+    for (const auto& c : cases) {
+        Accented files;
+        const Listed expected = OneByOne(c.bytes, c.path, files);
+        EXPECT_EQ(Piped(c.bytes, c.path, files, Eager()), expected) << c.what;
+        EXPECT_EQ(Piped(c.bytes, c.path, files), expected) << c.what;
     }
 }
 
