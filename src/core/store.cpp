@@ -90,13 +90,13 @@ bool PlaylistStore::Append(std::string_view name, std::string_view location) {
         char* text = Allocate(name.size() + location.size());
         if (!name.empty()) std::memcpy(text, name.data(), name.size());
         if (!location.empty()) std::memcpy(text + name.size(), location.data(), location.size());
-        // Until the encoding is settled, a location that does not start with ASCII is decided
-        // again then.
-        const bool hasDrive = !location.empty() &&
-                                      static_cast<unsigned char>(location[0]) >= 0x80 &&
-                                      settled_.load(std::memory_order_relaxed)
-                                  ? HasDriveIn(Encoding(), location)
-                                  : location.size() >= 2 && location[1] == ':';
+        // A location that starts with ASCII has its second character at its second byte. Any
+        // other is decided on its characters in the settled encoding; until then, again once
+        // it is settled.
+        bool hasDrive = location.size() >= 2 && location[1] == ':';
+        if (!location.empty() && static_cast<unsigned char>(location[0]) >= 0x80 &&
+            settled_.load(std::memory_order_relaxed))
+            hasDrive = HasDriveIn(Encoding(), location);
         blocks_[block][count_ - FirstRowOf(block)] =
             Record{text,
                    static_cast<std::uint32_t>(name.size()),

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/text.h"
@@ -133,9 +134,12 @@ class PlaylistStore {
     static std::size_t FirstRowOf(std::size_t block) noexcept {
         return kFirstBlock * ((std::size_t{1} << block) - 1);
     }
-    Record& At(std::size_t row) const noexcept {
+    const Record& At(std::size_t row) const noexcept {
         const std::size_t block = BlockOf(row);
         return blocks_[block][row - FirstRowOf(block)];
+    }
+    Record& At(std::size_t row) noexcept {
+        return const_cast<Record&>(std::as_const(*this).At(row));
     }
     template <class Visit>
     void ForEachRecord(Visit visit) {

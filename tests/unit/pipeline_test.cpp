@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -249,6 +250,51 @@ TEST(Pipeline, AMissingFolderIsAskedAboutOnceNotForEachFile) {
     EXPECT_LE(files.asked, 8 + 2);
     EXPECT_LE(files.foldersAsked, 8 + 1);
     EXPECT_EQ(piped, OneByOne(bytes, "C:\\a.m3u", files));
+}
+
+// Rows published in steps of every size, to runners of every size: each row is tested once,
+// and none before it is published.
+TEST(ThreadedProbeRunner, TestsEveryPublishedRowOnce) {
+    const std::vector<std::vector<std::size_t>> publishes = {
+        {}, {0}, {1}, {32}, {33}, {32, 32, 33}, {5, 100, 100, 4000}, {1000}};
+    for (const unsigned workers : {1u, 4u, 16u}) {
+        for (const auto& counts : publishes) {
+            const std::size_t total = counts.empty() ? 0 : counts.back();
+            std::vector<std::atomic<int>> tested(total);
+            std::atomic<std::size_t> published{0};
+            std::atomic<bool> early{false};
+            ThreadedProbeRunner(workers).Run(
+                [&](RowFeed& feed) {
+                    for (const std::size_t count : counts) {
+                        published = count;
+                        feed.Publish(count);
+                    }
+                },
+                [&](std::size_t row) {
+                    if (row >= published) early = true;
+                    ++tested[row];
+                });
+            EXPECT_FALSE(early) << workers << " workers, " << total << " rows";
+            for (std::size_t row = 0; row < total; ++row)
+                ASSERT_EQ(tested[row], 1) << "row " << row << ", " << workers << " workers";
+        }
+    }
+}
+
+TEST(ThreadedProbeRunner, AFailureInTheTestsOrTheScanComesOutOfRun) {
+    ThreadedProbeRunner runner(4);
+    EXPECT_THROW(runner.Run([](RowFeed& feed) { feed.Publish(1000); },
+                            [](std::size_t row) {
+                                if (row == 500) throw std::runtime_error("test");
+                            }),
+                 std::runtime_error);
+    EXPECT_THROW(runner.Run(
+                     [](RowFeed& feed) {
+                         feed.Publish(1000);
+                         throw std::runtime_error("scan");
+                     },
+                     [](std::size_t) {}),
+                 std::runtime_error);
 }
 
 TEST(FolderOf, IsWhatTheSystemSeesUpToTheLastSeparator) {
