@@ -394,7 +394,7 @@ class Feed final : public RowFeed {
             return ready >= want || closed_;
         });
         waiting_.fetch_sub(1, std::memory_order_relaxed);
-        return ready_.load(std::memory_order_acquire);
+        return ready;
     }
 
   private:

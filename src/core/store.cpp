@@ -15,8 +15,18 @@ void PlaylistStore::Begin(std::u16string_view playlistPath) {
     playlistPath.copy(prefix_, prefixLength_);
 }
 
+namespace {
+
+// Such a location has its second character at its second byte, in every encoding.
+bool StartsWithAscii(std::string_view location) {
+    return location.empty() || static_cast<unsigned char>(location[0]) < 0x80;
+}
+
+}  // namespace
+
 bool PlaylistStore::HasDriveIn(TextEncoding encoding, std::string_view location) const {
-    // Two characters take at most 8 bytes in any encoding.
+    if (StartsWithAscii(location)) return location.size() >= 2 && location[1] == ':';
+    // Any other is decided on its first characters; two take at most 8 bytes in any encoding.
     std::u16string head;
     DecodeIn(encoding, location.substr(0, std::min<std::size_t>(location.size(), 8)), head);
     return HasDrive(head);
@@ -24,13 +34,12 @@ bool PlaylistStore::HasDriveIn(TextEncoding encoding, std::string_view location)
 
 void PlaylistStore::SetEncoding(TextEncoding encoding) {
     encoding_.store(encoding, std::memory_order_relaxed);
-    // A location that starts with an ASCII character has its second character at its second
-    // byte, where Append looked; any other is decided on its first characters.
+    // Only a location that does not start with ASCII may read otherwise now; the others are
+    // left alone, as other threads may be reading them.
     ForEachRecord([&](Record& r) {
-        const char* location = r.text + r.nameLength;
-        if (r.locationLength == 0 || static_cast<unsigned char>(location[0]) < 0x80) return;
-        r.prefixed = static_cast<std::uint8_t>(
-            !HasDriveIn(encoding, std::string_view(location, r.locationLength)));
+        const std::string_view location(r.text + r.nameLength, r.locationLength);
+        if (!StartsWithAscii(location))
+            r.prefixed = static_cast<std::uint8_t>(!HasDriveIn(encoding, location));
     });
     settled_.store(true, std::memory_order_release);
 }
@@ -90,13 +99,8 @@ bool PlaylistStore::Append(std::string_view name, std::string_view location) {
         char* text = Allocate(name.size() + location.size());
         if (!name.empty()) std::memcpy(text, name.data(), name.size());
         if (!location.empty()) std::memcpy(text + name.size(), location.data(), location.size());
-        // A location that starts with ASCII has its second character at its second byte. Any
-        // other is decided on its characters in the settled encoding; until then, again once
-        // it is settled.
-        bool hasDrive = location.size() >= 2 && location[1] == ':';
-        if (!location.empty() && static_cast<unsigned char>(location[0]) >= 0x80 &&
-            settled_.load(std::memory_order_relaxed))
-            hasDrive = HasDriveIn(Encoding(), location);
+        // Until the encoding is settled this reads it as ANSI; SetEncoding decides again.
+        const bool hasDrive = HasDriveIn(Encoding(), location);
         blocks_[block][count_ - FirstRowOf(block)] =
             Record{text,
                    static_cast<std::uint32_t>(name.size()),
@@ -163,11 +167,8 @@ std::size_t PlaylistStore::LocationText(std::size_t row, std::u16string& out) co
 
 std::size_t PlaylistStore::LocationTextAsUtf8(std::size_t row, std::u16string& out) const {
     const std::string_view location = Location(row);
-    // A location that starts with ASCII has its prefix decided already, in any encoding.
-    const bool prefixed = !location.empty() && static_cast<unsigned char>(location[0]) >= 0x80
-                              ? !HasDriveIn(TextEncoding::Utf8, location)
-                              : Prefixed(row);
-    return LocationTextIn(TextEncoding::Utf8, prefixed, location, out);
+    return LocationTextIn(TextEncoding::Utf8, !HasDriveIn(TextEncoding::Utf8, location), location,
+                          out);
 }
 
 std::size_t PlaylistStore::LocationTextIn(TextEncoding encoding, bool prefixed,

@@ -157,7 +157,7 @@ class PlaylistStore {
         r.tested = tested;
     }
     void DecodeIn(TextEncoding encoding, std::string_view text, std::u16string& out) const;
-    // Whether a location has a drive, read in `encoding`.
+    // Whether a location has a drive (its second character is ':'), read in `encoding`.
     bool HasDriveIn(TextEncoding encoding, std::string_view location) const;
     std::size_t LocationTextIn(TextEncoding encoding, bool prefixed, std::string_view location,
                                std::u16string& out) const;
