@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "core/playlist.h"
 #include "core/playlist_text.h"
 #include "fuzz_check.h"
+#include "support/eager_runner.h"
 #include "support/literal_playlist.h"
 
 namespace sonvista {
@@ -75,23 +75,6 @@ class NoIcons final : public TypeIcons {
         Check(false, "an icon asked for a missing file");
     }
 };
-// Tests each row the moment it is published, as workers that keep up with the scan would.
-class InOrder final : public ProbeRunner {
-  public:
-    void Run(const std::function<void(RowFeed&)>& produce,
-             const std::function<void(std::size_t)>& test) override {
-        struct Eager final : RowFeed {
-            explicit Eager(const std::function<void(std::size_t)>& t) : test(t) {}
-            void Publish(std::size_t count) override {
-                for (; tested < count; ++tested)
-                    test(tested);
-            }
-            const std::function<void(std::size_t)>& test;
-            std::size_t tested = 0;
-        } feed(test);
-        produce(feed);
-    }
-};
 
 // Finds `piece` in `bytes` at or after `from`: byte by byte when it may be spread out (a name
 // gathers text from several comment lines), in one run otherwise. Returns where the search
@@ -142,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TypeIconCache cache;
     NoFiles probe;
     NoIcons icons;
-    InOrder runner;
+    support::EagerRunner runner;
     const LoadResult result =
         LoadPlaylist(source, u"C:\\lists\\a.m3u", state, cache, store, probe, icons, runner);
     std::vector<Row> rows;

@@ -16,6 +16,7 @@
 #include "core/playlist.h"
 #include "core/playlist_text.h"
 #include "core/store.h"
+#include "support/eager_runner.h"
 #include "support/latin1.h"
 #include "support/literal_playlist.h"
 #include "support/memory_source.h"
@@ -94,25 +95,6 @@ Listed OneByOne(const std::string& file, const std::string& path, FileProbe& fil
     out.shellCalls = shell.calls;
     return out;
 }
-
-// Tests each row the moment it is published, as workers that keep up with the scan would.
-class Eager final : public ProbeRunner, RowFeed {
-  public:
-    void Run(const std::function<void(RowFeed&)>& produce,
-             const std::function<void(std::size_t)>& test) override {
-        test_ = &test;
-        tested_ = 0;
-        produce(*this);
-    }
-    void Publish(std::size_t count) override {
-        for (; tested_ < count; ++tested_)
-            (*test_)(tested_);
-    }
-
-  private:
-    const std::function<void(std::size_t)>* test_ = nullptr;
-    std::size_t tested_ = 0;
-};
 
 Listed Piped(const std::string& bytes, const std::string& path, FileProbe& files,
              ProbeRunner&& runner = ThreadedProbeRunner(8)) {
@@ -232,7 +214,7 @@ TEST(Pipeline, RowsTestedDuringTheScanAreReadInTheFilesEncoding) {
     for (const auto& c : cases) {
         Accented files;
         const Listed expected = OneByOne(c.bytes, c.path, files);
-        EXPECT_EQ(Piped(c.bytes, c.path, files, Eager()), expected) << c.what;
+        EXPECT_EQ(Piped(c.bytes, c.path, files, support::EagerRunner()), expected) << c.what;
         EXPECT_EQ(Piped(c.bytes, c.path, files), expected) << c.what;
     }
 }
