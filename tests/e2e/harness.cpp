@@ -688,14 +688,30 @@ bool Target::SubmitOpenDialog(HWND dlg, const std::wstring& name) {
     return true;
 }
 
+namespace {
+
+// The narrow and the wide File > Open steps alike.
+template <class Path>
+bool Confirm(Target& t, HWND dlg, const Path& path, DWORD answerMs) {
+    return t.SubmitOpenDialog(dlg, path) && WaitUntil([&] { return !IsWindow(dlg); }) &&
+           t.Responsive(answerMs);
+}
+
+template <class Path>
+bool Open(Target& t, const Path& path, DWORD answerMs) {
+    PostMessageA(t.main, WM_COMMAND, MAKEWPARAM(ID_OPEN1, 0), 0);
+    HWND dlg = t.WaitOpenDialog();
+    return dlg && Confirm(t, dlg, path, answerMs);
+}
+
+}  // namespace
+
 bool Target::ConfirmOpenDialog(HWND dlg, const std::string& path, DWORD answerMs) {
-    return SubmitOpenDialog(dlg, path) && WaitUntil([&] { return !IsWindow(dlg); }) &&
-           Responsive(answerMs);
+    return Confirm(*this, dlg, path, answerMs);
 }
 
 bool Target::ConfirmOpenDialog(HWND dlg, const std::wstring& path, DWORD answerMs) {
-    return SubmitOpenDialog(dlg, path) && WaitUntil([&] { return !IsWindow(dlg); }) &&
-           Responsive(answerMs);
+    return Confirm(*this, dlg, path, answerMs);
 }
 
 bool Target::CancelOpenDialog(HWND dlg) {
@@ -704,15 +720,11 @@ bool Target::CancelOpenDialog(HWND dlg) {
 }
 
 bool Target::OpenPlaylist(const std::string& path, DWORD answerMs) {
-    PostMessageA(main, WM_COMMAND, MAKEWPARAM(ID_OPEN1, 0), 0);
-    HWND dlg = WaitOpenDialog();
-    return dlg && ConfirmOpenDialog(dlg, path, answerMs);
+    return Open(*this, path, answerMs);
 }
 
 bool Target::OpenPlaylist(const std::wstring& path, DWORD answerMs) {
-    PostMessageA(main, WM_COMMAND, MAKEWPARAM(ID_OPEN1, 0), 0);
-    HWND dlg = WaitOpenDialog();
-    return dlg && ConfirmOpenDialog(dlg, path, answerMs);
+    return Open(*this, path, answerMs);
 }
 
 bool Target::OpenPlaylistIn(const std::string& folder, const std::string& name) {
