@@ -23,8 +23,7 @@ struct NoIcons final : TypeIcons {
 };
 // Runs no test at all: the load is then the scan into the store (every row stays missing).
 struct NoProbes final : ProbeRunner {
-    void Run(const std::function<void(RowFeed&)>& produce,
-             const std::function<void(std::size_t)>&) override {
+    void Run(const std::function<void(RowFeed&)>& produce, const Test&) override {
         struct Ignored final : RowFeed {
             void Publish(std::size_t) override {}
         } feed;

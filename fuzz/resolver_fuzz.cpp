@@ -99,10 +99,9 @@ class Shell final : public TypeIcons {
 class Shuffled final : public ProbeRunner {
   public:
     explicit Shuffled(std::size_t seed) : seed_(seed) {}
-    void Run(const std::function<void(RowFeed&)>& produce,
-             const std::function<void(std::size_t)>& test) override {
+    void Run(const std::function<void(RowFeed&)>& produce, const Test& test) override {
         struct Recorded final : RowFeed {
-            Recorded(std::size_t s, const std::function<void(std::size_t)>& t) : seed(s), test(t) {}
+            Recorded(std::size_t s, const Test& t) : seed(s), test(t) {}
             void Publish(std::size_t c) override {
                 Check(c >= count, "a published count went down");
                 if (++publishes % 3 == seed % 3) {
@@ -115,10 +114,10 @@ class Shuffled final : public ProbeRunner {
                 if (done.size() <= row) done.resize(row + 1);
                 Check(!done[row], "a row tested twice");
                 done[row] = true;
-                test(row);
+                test(row, row + 1);
             }
             std::size_t seed;
-            const std::function<void(std::size_t)>& test;
+            const ProbeRunner::Test& test;
             std::size_t count = 0, publishes = 0;
             std::vector<bool> done;
         } feed(seed_, test);

@@ -195,23 +195,22 @@ std::u16string_view FolderOf(std::u16string_view location) {
 }
 namespace {
 
-// Each thread's buffer for the location it is testing.
-std::u16string& RowLocation() {
-    thread_local std::u16string location;
-    return location;
-}
-
-// The folders asked about during one load and their answers. Each thread also keeps the last
-// folder it met, so a run of rows in one folder takes no lock.
+// The folders asked about during one load and their answers. A batch of rows also keeps the
+// last folder it met, so a run of rows in one folder takes no lock.
 class FolderMemo {
   public:
-    explicit FolderMemo(FileProbe& probe) : probe_(probe), generation_(++generations_) {}
+    // The last folder a batch found missing files in, and whether it is missing.
+    struct LastFolder {
+        std::u16string folder;  // empty: none yet
+        bool missing = false;
+    };
+
+    explicit FolderMemo(FileProbe& probe) : probe_(probe) {}
 
     // Whether a file in `folder` is known to be missing because the folder is.
-    bool KnownMissing(std::u16string_view folder) {
+    bool KnownMissing(std::u16string_view folder, const LastFolder& last) {
         if (folder.empty()) return false;
-        const Seen& seen = LastSeen();
-        if (seen.generation == generation_ && seen.folder == folder) return seen.missing;
+        if (last.folder == folder) return last.missing;
         if (!anyMissing_.load(std::memory_order_acquire)) return false;
         const std::lock_guard lock(mutex_);
         const auto found = answers_.find(folder);
@@ -219,10 +218,8 @@ class FolderMemo {
     }
 
     // After a file in `folder` was found missing: asks about the folder, unless it is known.
-    void FileMissing(std::u16string_view folder) {
-        if (folder.empty()) return;
-        Seen& seen = LastSeen();
-        if (seen.generation == generation_ && seen.folder == folder) return;
+    void FileMissing(std::u16string_view folder, LastFolder& last) {
+        if (folder.empty() || last.folder == folder) return;
         bool missing = false, known = false;
         {
             const std::lock_guard lock(mutex_);
@@ -237,31 +234,18 @@ class FolderMemo {
             answers_.emplace(folder, missing);
             if (missing) anyMissing_.store(true, std::memory_order_release);
         }
-        seen.generation = generation_;
-        seen.folder.assign(folder);
-        seen.missing = missing;
+        last.folder.assign(folder);
+        last.missing = missing;
     }
 
   private:
-    struct Seen {
-        std::uint64_t generation = 0;
-        std::u16string folder;
-        bool missing = false;
-    };
-    static Seen& LastSeen() {
-        thread_local Seen seen;
-        return seen;
-    }
     struct Hash {
         using is_transparent = void;
         std::size_t operator()(std::u16string_view s) const noexcept {
             return std::hash<std::u16string_view>{}(s);
         }
     };
-    static inline std::atomic<std::uint64_t> generations_{0};
-
     FileProbe& probe_;
-    const std::uint64_t generation_;
     std::atomic<bool> anyMissing_{false};
     std::mutex mutex_;
     std::unordered_map<std::u16string, bool, Hash, std::equal_to<>> answers_;
@@ -277,16 +261,23 @@ LoadResult LoadPlaylist(ByteSource& source, std::u16string_view path, PlaylistSt
     state.EntryName.clear();
     store.Begin(path);
 
-    // A row's existence. A folder found missing answers for the rest of its files.
+    // The existence of the rows of a batch. A folder found missing answers for the rest of its
+    // files. What a batch needs for itself is its own, never thread_local: with the mingw-w64
+    // thread library a worker's thread_local storage can be freed before the destructors of
+    // the objects in it have run, as the thread ends.
     FolderMemo folders(probe);
-    auto test = [&](std::size_t row, bool asUtf8) {
-        std::u16string& location = RowLocation();
+    struct Batch {
+        std::u16string location;
+        FolderMemo::LastFolder last;
+    };
+    auto test = [&](std::size_t row, bool asUtf8, Batch& batch) {
+        std::u16string& location = batch.location;
         asUtf8 ? store.LocationTextAsUtf8(row, location) : store.LocationText(row, location);
         const std::u16string_view folder = FolderOf(location);
         bool exists = false;
-        if (!folders.KnownMissing(folder)) {
+        if (!folders.KnownMissing(folder, batch.last)) {
             exists = probe.Exists(location);
-            if (!exists) folders.FileMissing(folder);
+            if (!exists) folders.FileMissing(folder, batch.last);
         }
         asUtf8 ? store.SetExistsIfUtf8(row, exists) : store.SetExists(row, exists);
     };
@@ -294,10 +285,13 @@ LoadResult LoadPlaylist(ByteSource& source, std::u16string_view path, PlaylistSt
     // other is read as UTF-8, which the file is if it stays valid; if it does not, that row is
     // tested again once the scan is done.
     std::atomic<bool> again{false};
-    auto testWhileScanning = [&](std::size_t row) {
-        const bool asUtf8 = !store.EncodingSettled() && !store.LocationIsAscii(row);
-        test(row, asUtf8);
-        if (asUtf8) again.store(true, std::memory_order_relaxed);
+    auto testWhileScanning = [&](std::size_t first, std::size_t last) {
+        Batch batch;
+        for (std::size_t row = first; row < last; ++row) {
+            const bool asUtf8 = !store.EncodingSettled() && !store.LocationIsAscii(row);
+            test(row, asUtf8, batch);
+            if (asUtf8) again.store(true, std::memory_order_relaxed);
+        }
     };
 
     // 1. The file's entries into the store, each with its location as read, tested on the
@@ -328,13 +322,12 @@ LoadResult LoadPlaylist(ByteSource& source, std::u16string_view path, PlaylistSt
     // 2. The rows read as UTF-8 in a file that turned out otherwise.
     if (again.load(std::memory_order_relaxed) && store.Encoding() != TextEncoding::Utf8) {
         runner.Run([&](RowFeed& feed) { feed.Publish(store.Count()); },
-                   [&](std::size_t row) {
-                       if (!store.Tested(row)) test(row, false);
+                   [&](std::size_t first, std::size_t last) {
+                       Batch batch;
+                       for (std::size_t row = first; row < last; ++row)
+                           if (!store.Tested(row)) test(row, false, batch);
                    });
     }
-    // The workers' buffers went with their threads; this thread's is let go if a huge location
-    // made it huge, rather than held until the next load.
-    LetGoIfHuge(RowLocation());
 
     // 3. The type icons in file order, here: each new type takes the next image, and the
     // shell's icon index passes from one lookup to the next.
@@ -411,8 +404,7 @@ class Feed final : public RowFeed {
 
 }  // namespace
 
-void ThreadedProbeRunner::Run(const std::function<void(RowFeed&)>& produce,
-                              const std::function<void(std::size_t)>& test) {
+void ThreadedProbeRunner::Run(const std::function<void(RowFeed&)>& produce, const Test& test) {
     constexpr std::size_t kBatch = 32;
     const unsigned workers = std::max(workers_, 1u);
     std::atomic<std::size_t> next{0};
@@ -449,9 +441,7 @@ void ThreadedProbeRunner::Run(const std::function<void(RowFeed&)>& produce,
                 const std::size_t from = next.fetch_add(kBatch);
                 const std::size_t ready = feed.WaitFor(from + kBatch);
                 if (from >= ready) return;  // every row is claimed
-                const std::size_t to = std::min(ready, from + kBatch);
-                for (std::size_t row = from; row < to; ++row)
-                    test(row);
+                test(from, std::min(ready, from + kBatch));
             }
         } catch (...) {
             fail(std::current_exception());

@@ -50,14 +50,15 @@ class RowFeed {
 };
 
 // Runs the existence tests of a load while its rows are still being read: produce(feed) runs
-// on the calling thread and publishes the rows as it completes them; test(row) is called once
-// for every published row, on any thread and in any order. Run returns once produce has
-// returned and every test has. An exception thrown by either comes out of Run.
+// on the calling thread and publishes the rows as it completes them; test(first, last) is
+// called for the published rows in batches, every row in exactly one batch, on any thread and
+// in any order. Run returns once produce has returned and every test has. An exception thrown
+// by either comes out of Run.
 class ProbeRunner {
   public:
+    using Test = std::function<void(std::size_t first, std::size_t last)>;
     virtual ~ProbeRunner() = default;
-    virtual void Run(const std::function<void(RowFeed&)>& produce,
-                     const std::function<void(std::size_t)>& test) = 0;
+    virtual void Run(const std::function<void(RowFeed&)>& produce, const Test& test) = 0;
 };
 
 // Worker threads, the calling one among them once it has produced, taking the rows in small
@@ -65,8 +66,7 @@ class ProbeRunner {
 class ThreadedProbeRunner final : public ProbeRunner {
   public:
     explicit ThreadedProbeRunner(unsigned workers = DefaultWorkers()) : workers_(workers) {}
-    void Run(const std::function<void(RowFeed&)>& produce,
-             const std::function<void(std::size_t)>& test) override;
+    void Run(const std::function<void(RowFeed&)>& produce, const Test& test) override;
     unsigned Workers() const noexcept { return workers_; }
 
     // Twice the cores, 4 to 16: a test of a local file is work in the process and scales with

@@ -68,6 +68,7 @@ void PlaylistStore::Clear() noexcept {
     std::vector<std::unique_ptr<char[]>>().swap(chunks_);
     free_ = nullptr;
     freeSize_ = 0;
+    std::u16string().swap(copied_);
 }
 
 char* PlaylistStore::Allocate(std::size_t size) {
@@ -198,10 +199,9 @@ std::size_t PlaylistStore::CopyText(std::size_t row, std::vector<char16_t>& out,
         at += n;
         return n == text.size();  // the text goes on past this piece
     };
-    thread_local std::u16string location;
-    Decode(UpToNul(Location(row)), location);
-    if (!Prefixed(row) || put(Prefix())) put(location);
-    LetGoIfHuge(location);
+    Decode(UpToNul(Location(row)), copied_);
+    if (!Prefixed(row) || put(Prefix())) put(copied_);
+    LetGoIfHuge(copied_);
     return at;
 }
 

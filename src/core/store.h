@@ -107,7 +107,7 @@ class PlaylistStore {
     std::size_t LocationTextAsUtf8(std::size_t row, std::u16string& out) const;
     // What the copy stages: the location with its prefix, up to its first NUL, appended to
     // `out` at `at`; returns the position after it. `out` grows as needed, with room for a
-    // terminator after the text.
+    // terminator after the text. From one thread at a time.
     std::size_t CopyText(std::size_t row, std::vector<char16_t>& out, std::size_t at) const;
 
     // A text of the store's rows in UTF-16.
@@ -177,6 +177,7 @@ class PlaylistStore {
     std::atomic<TextEncoding> encoding_{TextEncoding::Ansi};
     std::atomic<bool> settled_{false};
     AnsiDecoder ansi_ = DecodeLatin1;
+    mutable std::u16string copied_;  // CopyText's decoded location
 };
 
 }  // namespace sonvista

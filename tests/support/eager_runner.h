@@ -1,6 +1,6 @@
-// Runs the existence tests on the loading thread, each row the moment it is published: as
-// workers that keep up with the scan would, and in file order. Shared by the unit tests and the
-// fuzz targets.
+// Runs the existence tests on the loading thread, each publish's new rows the moment they are
+// published: as workers that keep up with the scan would, and in file order. Shared by the unit
+// tests and the fuzz targets.
 #pragma once
 
 #include <cstddef>
@@ -12,19 +12,18 @@ namespace sonvista::support {
 
 class EagerRunner final : public ProbeRunner, RowFeed {
   public:
-    void Run(const std::function<void(RowFeed&)>& produce,
-             const std::function<void(std::size_t)>& test) override {
+    void Run(const std::function<void(RowFeed&)>& produce, const Test& test) override {
         test_ = &test;
         tested_ = 0;
         produce(*this);
     }
     void Publish(std::size_t count) override {
-        for (; tested_ < count; ++tested_)
-            (*test_)(tested_);
+        if (count > tested_) (*test_)(tested_, count);
+        tested_ = count;
     }
 
   private:
-    const std::function<void(std::size_t)>* test_ = nullptr;
+    const Test* test_ = nullptr;
     std::size_t tested_ = 0;
 };
 

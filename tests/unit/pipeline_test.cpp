@@ -252,9 +252,10 @@ TEST(ThreadedProbeRunner, TestsEveryPublishedRowOnce) {
                         feed.Publish(count);
                     }
                 },
-                [&](std::size_t row) {
-                    if (row >= published) early = true;
-                    ++tested[row];
+                [&](std::size_t first, std::size_t last) {
+                    if (first >= last || last > published) early = true;
+                    for (std::size_t row = first; row < last; ++row)
+                        ++tested[row];
                 });
             EXPECT_FALSE(early) << workers << " workers, " << total << " rows";
             for (std::size_t row = 0; row < total; ++row)
@@ -266,8 +267,8 @@ TEST(ThreadedProbeRunner, TestsEveryPublishedRowOnce) {
 TEST(ThreadedProbeRunner, AFailureInTheTestsOrTheScanComesOutOfRun) {
     ThreadedProbeRunner runner(4);
     EXPECT_THROW(runner.Run([](RowFeed& feed) { feed.Publish(1000); },
-                            [](std::size_t row) {
-                                if (row == 500) throw std::runtime_error("test");
+                            [](std::size_t first, std::size_t last) {
+                                if (first <= 500 && 500 < last) throw std::runtime_error("test");
                             }),
                  std::runtime_error);
     EXPECT_THROW(runner.Run(
@@ -275,7 +276,7 @@ TEST(ThreadedProbeRunner, AFailureInTheTestsOrTheScanComesOutOfRun) {
                          feed.Publish(1000);
                          throw std::runtime_error("scan");
                      },
-                     [](std::size_t) {}),
+                     [](std::size_t, std::size_t) {}),
                  std::runtime_error);
 }
 
