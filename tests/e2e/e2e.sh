@@ -153,4 +153,10 @@ if ! grep -q '^[01]' "$work/result" 2>/dev/null; then
     tail -n 30 "$work/wine.log"
     fail "the driver gave no verdict (crashed or timed out)"
 fi
+# A program that crashed stays in the debugger, alive to the driver: only Wine's report says so.
+if grep -q '^wine: Unhandled' "$work/wine.log"; then
+    echo "--- wine reported a crash"
+    grep -A 40 -m 1 '^wine: Unhandled' "$work/wine.log"
+    fail "a process crashed during the scenarios"
+fi
 exit "$(head -c1 "$work/result")"
