@@ -17,6 +17,11 @@ void PlaylistStore::Begin(std::u16string_view playlistPath) {
 
 namespace {
 
+// A buffer that a huge text made huge is let go, rather than held for the next, ordinary text.
+void LetGoIfHuge(std::u16string& buffer) noexcept {
+    if (buffer.capacity() > (std::size_t{1} << 16)) std::u16string().swap(buffer);
+}
+
 // Such a location has its second character at its second byte, in every encoding.
 bool StartsWithAscii(std::string_view location) {
     return location.empty() || static_cast<unsigned char>(location[0]) < 0x80;

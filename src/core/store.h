@@ -19,12 +19,6 @@
 
 namespace sonvista {
 
-// A per-thread buffer that a huge text made huge is let go, rather than held for the next,
-// ordinary text.
-inline void LetGoIfHuge(std::u16string& buffer) noexcept {
-    if (buffer.capacity() > (std::size_t{1} << 16)) std::u16string().swap(buffer);
-}
-
 class PlaylistStore {
   public:
     // At most this many rows: the list counts its rows in an int.

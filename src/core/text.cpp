@@ -18,6 +18,19 @@ void DecodeLatin1(std::string_view text, std::u16string& out) {
         out[i] = static_cast<unsigned char>(text[i]);
 }
 
+bool IsAscii(std::string_view text) noexcept {
+    const char* p = text.data();
+    std::size_t n = text.size();
+    for (; n >= 8; p += 8, n -= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        if (word & 0x8080808080808080u) return false;
+    }
+    for (; n != 0; ++p, --n)
+        if (static_cast<unsigned char>(*p) >= 0x80) return false;
+    return true;
+}
+
 namespace {
 
 bool IsHighSurrogate(char16_t u) {
@@ -45,19 +58,6 @@ bool HasDrive(std::u16string_view location) {
 }
 
 // ---- Utf8Watch ---------------------------------------------------------------------------
-
-bool IsAscii(std::string_view text) noexcept {
-    const char* p = text.data();
-    std::size_t n = text.size();
-    for (; n >= 8; p += 8, n -= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p, 8);
-        if (word & 0x8080808080808080u) return false;
-    }
-    for (; n != 0; ++p, --n)
-        if (static_cast<unsigned char>(*p) >= 0x80) return false;
-    return true;
-}
 
 void Utf8Watch::Feed(const unsigned char* data, std::size_t size) {
     std::size_t i = 0;
