@@ -93,9 +93,9 @@ class Shell final : public TypeIcons {
     std::vector<std::pair<std::u16string, std::uint16_t>> calls;
 };
 
-// Tests the rows in an order drawn from `seed`: some of them as soon as they are published
-// (every third publish), the rest once all are, in a rotation, every other row first,
-// reversed or not, so answers come far from file order.
+// Tests the rows in an order drawn from `seed`: some as soon as they are published, as one
+// batch (every third publish), the rest one by one once all are, in a rotation, every other
+// row first, reversed or not, so answers come far from file order.
 class Shuffled final : public ProbeRunner {
   public:
     explicit Shuffled(std::size_t seed) : seed_(seed) {}
@@ -104,17 +104,16 @@ class Shuffled final : public ProbeRunner {
             Recorded(std::size_t s, const Test& t) : seed(s), test(t) {}
             void Publish(std::size_t c) override {
                 Check(c >= count, "a published count went down");
-                if (++publishes % 3 == seed % 3) {
-                    for (std::size_t row = c; row-- > count;)
-                        Test(row);
-                }
+                if (++publishes % 3 == seed % 3 && c > count) Test(count, c);
                 count = c;
             }
-            void Test(std::size_t row) {
-                if (done.size() <= row) done.resize(row + 1);
-                Check(!done[row], "a row tested twice");
-                done[row] = true;
-                test(row, row + 1);
+            void Test(std::size_t first, std::size_t last) {
+                if (done.size() < last) done.resize(last);
+                for (std::size_t row = first; row < last; ++row) {
+                    Check(!done[row], "a row tested twice");
+                    done[row] = true;
+                }
+                test(first, last);
             }
             std::size_t seed;
             const ProbeRunner::Test& test;
@@ -131,7 +130,7 @@ class Shuffled final : public ProbeRunner {
         if (seed_ & 1) std::reverse(order.begin(), order.end());
         feed.done.resize(count);
         for (const std::size_t row : order)
-            if (!feed.done[row]) feed.Test(row);
+            if (!feed.done[row]) feed.Test(row, row + 1);
     }
 
   private:
