@@ -197,15 +197,24 @@ std::size_t PlaylistStore::LocationTextIn(TextEncoding encoding, bool prefixed,
 
 std::size_t PlaylistStore::CopyText(std::size_t row, std::vector<char16_t>& out,
                                     std::size_t at) const {
+    auto room = [&](std::size_t n) {
+        if (out.size() < at + n + 1) out.resize(std::max(out.size() * 2, at + n + 1));
+    };
     auto put = [&](std::u16string_view text) {
         const std::size_t n = std::min(text.size(), text.find(u'\0'));
-        if (out.size() < at + n + 1) out.resize(std::max(out.size() * 2, at + n + 1));
+        room(n);
         if (n != 0) text.copy(out.data() + at, n);
         at += n;
         return n == text.size();  // the text goes on past this piece
     };
-    Decode(UpToNul(Location(row)), copied_);
-    if (!Prefixed(row) || put(Prefix())) put(copied_);
+    if (Prefixed(row) && !put(Prefix())) return at;
+    // Most locations are ASCII up to their end or first NUL: widened straight into `out`.
+    const std::string_view location = Location(row);
+    room(location.size());
+    const std::size_t ascii = WidenAscii(location, out.data() + at);
+    if (ascii == location.size() || location[ascii] == '\0') return at + ascii;
+    Decode(UpToNul(location), copied_);
+    put(copied_);
     LetGoIfHuge(copied_);
     return at;
 }

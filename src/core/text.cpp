@@ -31,6 +31,26 @@ bool IsAscii(std::string_view text) noexcept {
     return true;
 }
 
+std::size_t WidenAscii(std::string_view text, char16_t* out) noexcept {
+    const char* p = text.data();
+    const std::size_t size = text.size();
+    std::size_t i = 0;
+    for (; size - i >= 8; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        // A byte that is 0 sets its top bit in word - 0x01..01; one of 0x80 or more has it set.
+        if (((word - 0x0101010101010101u) | word) & 0x8080808080808080u) break;
+        for (std::size_t k = 0; k < 8; ++k)
+            out[i + k] = static_cast<unsigned char>(p[i + k]);
+    }
+    for (; i < size; ++i) {
+        const auto c = static_cast<unsigned char>(p[i]);
+        if (c == 0 || c >= 0x80) break;
+        out[i] = c;
+    }
+    return i;
+}
+
 namespace {
 
 bool IsHighSurrogate(char16_t u) {

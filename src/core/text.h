@@ -98,6 +98,10 @@ std::size_t Utf8ToUtf16(std::string_view text, Unit* out) {
 // Whether every byte of `text` is ASCII: such a text reads the same in every encoding.
 bool IsAscii(std::string_view text) noexcept;
 
+// Widens the bytes of `text` up to the first that is NUL or not ASCII into `out`, which has
+// room for all of them; returns how many it widened. ASCII reads the same in every encoding.
+std::size_t WidenAscii(std::string_view text, char16_t* out) noexcept;
+
 // Replaces `out` with the UTF-16 of the UTF-8 `text` (see Utf8ToUtf16).
 void DecodeUtf8(std::string_view text, std::u16string& out);
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/playlist.h"
+#include "core/store.h"
 #include "core/text.h"
 #include "support/latin1.h"
 #include "support/memory_source.h"
@@ -226,6 +227,43 @@ TEST(Utf8, DecoderAndWatchAgree) {
         }
         EXPECT_EQ(watch.IsUtf8Text(), c.valid) << testing::PrintToString(c.bytes);
     }
+}
+
+// What a copy stages: each location with the playlist's drive in front where it has none, up
+// to its first NUL, one after another. ASCII runs and NULs on either side of an 8-byte word.
+TEST(CopyText, StagesEachLocationUpToItsFirstNul) {
+    using namespace std::string_literals;
+    const struct {
+        std::string location;
+        std::u16string staged;
+    } cases[] = {
+        {"C:\\a.mp3", u"C:\\a.mp3"},
+        {"music\\a.mp3", u"D:music\\a.mp3"},
+        {"", u"D:"},
+        {"C:\\abcd\0e"s, u"C:\\abcd"},
+        {"C:\\abcde\0f"s, u"C:\\abcde"},
+        {"C:\\music\\abcde\0f"s, u"C:\\music\\abcde"},
+        {"\0C:\\a.mp3"s, u"D:"},
+        {"C:\\abc\xC3\xA9.mp3", u"C:\\abc\u00E9.mp3"},
+        {"C:\\abcd\xC3\xA9.mp3", u"C:\\abcd\u00E9.mp3"},
+        {"C:\\music\\abcdefgh\xC3\xA9\0x"s, u"C:\\music\\abcdefgh\u00E9"},
+        {"\xC3\xA9\\a.mp3", u"D:\u00E9\\a.mp3"},
+    };
+    PlaylistStore store;
+    store.Begin(u"D:\\lists\\a.m3u8");
+    store.SetEncoding(TextEncoding::Utf8);
+    std::u16string expected;
+    for (const auto& c : cases) {
+        ASSERT_TRUE(store.Append("", c.location));
+        expected += c.staged + u'\0';
+    }
+    std::vector<char16_t> staged;
+    std::size_t at = 0;
+    for (std::size_t row = 0; row < store.Count(); ++row) {
+        at = store.CopyText(row, staged, at);
+        staged[at++] = 0;
+    }
+    EXPECT_EQ(std::u16string(staged.data(), at), expected);
 }
 
 }  // namespace
