@@ -1,6 +1,8 @@
 #include "core/dropfiles.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <limits>
 
 namespace sonvista {
@@ -21,9 +23,15 @@ std::optional<std::size_t> DropBlockSize(std::size_t staged) {
 void WriteDropBlock(std::span<const char16_t> staged, std::span<unsigned char> block) {
     std::copy(std::begin(kHeader), std::end(kHeader), block.begin());
     unsigned char* out = block.data() + kDropHeaderSize;
-    for (const char16_t unit : staged) {
-        *out++ = static_cast<unsigned char>(unit & 0xFF);
-        *out++ = static_cast<unsigned char>(unit >> 8);
+    // The units go in little-endian, as they are in this machine's memory.
+    if constexpr (std::endian::native == std::endian::little) {
+        if (!staged.empty()) std::memcpy(out, staged.data(), 2 * staged.size());
+        out += 2 * staged.size();
+    } else {
+        for (const char16_t unit : staged) {
+            *out++ = static_cast<unsigned char>(unit & 0xFF);
+            *out++ = static_cast<unsigned char>(unit >> 8);
+        }
     }
     std::fill(out, block.data() + block.size(), static_cast<unsigned char>(0));
 }
