@@ -105,8 +105,10 @@ bool PlaylistStore::Append(std::string_view name, std::string_view location) {
         char* text = Allocate(name.size() + location.size());
         if (!name.empty()) std::memcpy(text, name.data(), name.size());
         if (!location.empty()) std::memcpy(text + name.size(), location.data(), location.size());
-        // Until the encoding is settled this reads it as ANSI; SetEncoding decides again.
-        const bool hasDrive = HasDriveIn(Encoding(), location);
+        // A location that does not start with ASCII is decided once the encoding is settled,
+        // by SetEncoding if that is still to come; nothing reads its prefix before then.
+        const bool hasDrive =
+            (StartsWithAscii(location) || EncodingSettled()) && HasDriveIn(Encoding(), location);
         blocks_[block][count_ - FirstRowOf(block)] =
             Record{text,
                    static_cast<std::uint32_t>(name.size()),
