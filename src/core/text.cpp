@@ -18,40 +18,25 @@ void DecodeLatin1(std::string_view text, std::u16string& out) {
         out[i] = static_cast<unsigned char>(text[i]);
 }
 
-bool IsAscii(std::string_view text) noexcept {
-    const char* p = text.data();
-    std::size_t n = text.size();
-    for (; n >= 8; p += 8, n -= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p, 8);
-        if (word & 0x8080808080808080u) return false;
-    }
-    for (; n != 0; ++p, --n)
-        if (static_cast<unsigned char>(*p) >= 0x80) return false;
-    return true;
-}
+namespace {
 
-std::size_t WidenAscii(std::string_view text, char16_t* out) noexcept {
+// How many bytes `text` starts with that are ASCII, and with `nulEnds` not NUL either.
+std::size_t AsciiRun(std::string_view text, bool nulEnds) noexcept {
     const char* p = text.data();
     const std::size_t size = text.size();
     std::size_t i = 0;
     for (; size - i >= 8; i += 8) {
         std::uint64_t word;
         std::memcpy(&word, p + i, 8);
-        // A byte that is 0 sets its top bit in word - 0x01..01; one of 0x80 or more has it set.
-        if (((word - 0x0101010101010101u) | word) & 0x8080808080808080u) break;
-        for (std::size_t k = 0; k < 8; ++k)
-            out[i + k] = static_cast<unsigned char>(p[i + k]);
+        // A byte of 0x80 or more has its top bit set; a NUL sets it in word - 0x01..01.
+        if ((word | (nulEnds ? word - 0x0101010101010101u : 0)) & 0x8080808080808080u) break;
     }
     for (; i < size; ++i) {
         const auto c = static_cast<unsigned char>(p[i]);
-        if (c == 0 || c >= 0x80) break;
-        out[i] = c;
+        if (c >= 0x80 || (nulEnds && c == 0)) break;
     }
     return i;
 }
-
-namespace {
 
 bool IsHighSurrogate(char16_t u) {
     return u >= 0xD800 && u <= 0xDBFF;
@@ -61,6 +46,16 @@ bool IsLowSurrogate(char16_t u) {
 }
 
 }  // namespace
+
+bool IsAscii(std::string_view text) noexcept {
+    return AsciiRun(text, false) == text.size();
+}
+
+std::size_t WidenAscii(std::string_view text, char16_t* out) noexcept {
+    const std::size_t n = AsciiRun(text, true);
+    std::copy_n(text.data(), n, out);
+    return n;
+}
 
 std::size_t UnitsOfCharacters(std::u16string_view text, std::size_t count) {
     std::size_t at = 0;
@@ -83,15 +78,8 @@ void Utf8Watch::Feed(const unsigned char* data, std::size_t size) {
     std::size_t i = 0;
     while (i < size && !invalid_) {
         if (left_ == 0) {
-            // Runs of ASCII go eight bytes at a time.
-            while (i + 8 <= size) {
-                std::uint64_t word;
-                std::memcpy(&word, data + i, 8);
-                if (word & 0x8080808080808080u) break;
-                i += 8;
-            }
-            while (i < size && data[i] < 0x80)
-                ++i;
+            i += AsciiRun(std::string_view(reinterpret_cast<const char*>(data) + i, size - i),
+                          false);
             if (i == size) break;
             const utf8::Lead lead = utf8::LeadOf(data[i++]);
             if (lead.follow < 0) {
