@@ -12,6 +12,7 @@ Writes:
     document.ico     16x16 and 32x32, 32-bit with alpha: a plain page of text
     toolbar.bmp      96x32: open folder, waste basket, two pages of text (magenta = transparent)
     placeholder.bmp  16x16: skull and crossbones on yellow
+    globe.bmp        16x16: a globe on magenta, for entries not looked for on disk
     portrait.bmp     74x85 true colour: a drawn head-and-shoulders figure
     okglyph.bmp      18x18: green check mark (magenta = transparent)
 """
@@ -430,6 +431,38 @@ def placeholder():
 
 
 # ---------------------------------------------------------------------------------------------
+# Entries that are not looked for on disk (streams, other machines' paths, devices): a globe
+# on magenta, the list's transparent colour.
+
+
+def globe():
+    c = Canvas(16, 16, MAGENTA)
+    c.art(
+        0, 0,
+        [
+            "................",
+            ".....KKKKKK.....",
+            "...KKBBGGBBKK...",
+            "..KBBGGGGBBBBK..",
+            "..KBGGGGGBBGGK..",
+            ".KBBBGGGBBBGGGK.",
+            ".KBBBBGGBBBGGGK.",
+            ".KBBBBGGGBBBGBK.",
+            ".KBBBBBGGBBBBBK.",
+            ".KBBBBBGGBBBBBK.",
+            ".KBBBBGGBBBGBBK.",
+            "..KBBBGBBBGGBK..",
+            "..KBBBBBBBBBBK..",
+            "...KKBBBBBBKK...",
+            ".....KKKKKK.....",
+            "................",
+        ],
+        {"K": (0, 40, 110), "B": (40, 110, 230), "G": (40, 170, 60)},
+    )
+    return c
+
+
+# ---------------------------------------------------------------------------------------------
 # The OK button's check mark on magenta.
 
 
@@ -594,6 +627,7 @@ def main():
         "document.ico": ico([icon_image_32bpp(document_icon(n)) for n in (16, 32)]),
         "toolbar.bmp": bmp24(toolbar()),
         "placeholder.bmp": bmp24(placeholder()),
+        "globe.bmp": bmp24(globe()),
         "portrait.bmp": bmp24(portrait()),
         "okglyph.bmp": bmp24(ok_glyph()),
     }

@@ -39,6 +39,9 @@ constexpr SIZE kToolButtonSize{39, 38};
 constexpr int kWidthMargin = 30;
 constexpr int kHeightMargin = 130;
 constexpr COLORREF kToolBarMask = RGB(255, 0, 255);
+// The small images: the placeholder, one icon per type met, then the globe of the entries not
+// looked for on disk.
+constexpr int kImagesAfterTypes = 1;
 
 constexpr sonvista::ui::TMenuItemDef kMainMenu1[] = {
     {"&File", 0, true},              // File1
@@ -115,6 +118,8 @@ TMainForm::TMainForm() {
 
     ImageList1.Create(16, 16, ILC_COLOR32 | ILC_MASK, 1, 8);
     ImageList1.AddBitmap(IDB_PLACEHOLDER);
+    // After the type icons, which go in before it: the picture of entries not looked for.
+    ImageList1.AddBitmap(IDB_NOTASKED, kToolBarMask);
     ImageList2.Create(kToolBitmapSize.cx, kToolBitmapSize.cy, ILC_COLOR24 | ILC_MASK, 3, 0);
     ImageList2.AddBitmap(IDB_TOOLBAR, kToolBarMask);
 
@@ -133,7 +138,7 @@ TMainForm::TMainForm() {
     OpenDialog.DefaultExt = kPlaylistDefaultExt;
 
     TypeIcon = std::make_unique<sonvista::win::ShellTypeIcons>(instance, ImageList1.Handle(),
-                                                               IDI_DOCUMENT);
+                                                               IDI_DOCUMENT, kImagesAfterTypes);
     PlaylistRows.SetAnsiDecoder(sonvista::win::DecodeAnsi);
     ListView1.SetImageLists(ImageList1.Handle(), ImageList1.Handle());
     CtrlDown = false;
@@ -252,7 +257,8 @@ void TMainForm::ToolButton1Click(sonvista::ui::TObject* /*Sender*/) {
     // The list is emptied before the dialog: a cancelled dialog leaves it empty.
     ClearList();
     if (!OpenDialog.Execute(Handle())) return;
-    LoadPlaylistFile(OpenDialog.FileName);
+    // Opened as from outside: the dialog does not always leave the playlist's folder current.
+    OpenPlaylistPath(OpenDialog.FileName);
 }
 
 void TMainForm::ClearList() {
@@ -268,7 +274,8 @@ void TMainForm::OpenPlaylistPath(const std::wstring& path) {
     ClearList();
     std::size_t folderLength = 0;
     const std::wstring full = FullPath(path, folderLength);
-    // A confirmed open dialog leaves the chosen file's folder as the current directory.
+    // Driveless locations resolve beside the playlist. A folder the system refuses to make
+    // current leaves the current one; the load goes on.
     if (folderLength > 0) SetCurrentDirectoryW(full.substr(0, folderLength).c_str());
     LoadPlaylistFile(full);
 }
@@ -341,7 +348,10 @@ void TMainForm::ListView1Data(NMLVDISPINFOW& info) const {
     if ((item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0)
         PlaylistRows.CellText(row, item.iSubItem, reinterpret_cast<char16_t*>(item.pszText),
                               static_cast<std::size_t>(item.cchTextMax));
-    if (item.mask & LVIF_IMAGE) item.iImage = PlaylistRows.Image(row);
+    if (item.mask & LVIF_IMAGE) {
+        const int image = PlaylistRows.Image(row);
+        item.iImage = image == sonvista::kNotAskedImage ? ExtCache.ExtCount() + 1 : image;
+    }
 }
 
 void TMainForm::Open1Click(sonvista::ui::TObject* /*Sender*/) {
@@ -395,7 +405,8 @@ void TMainForm::ToolButton3Click(sonvista::ui::TObject* /*Sender*/) {
     std::u16string full;
     auto stage = [&](int item) {
         const std::size_t start = T;
-        T = PlaylistRows.CopyText(static_cast<std::size_t>(item), DropBuffer, T);
+        // A stream or a device is no file: it is left out.
+        if (!PlaylistRows.CopyText(static_cast<std::size_t>(item), DropBuffer, T)) return;
         DropBuffer[T] = 0;
         if (sonvista::NeedsFullPath(std::u16string_view(DropBuffer.data() + start, T - start)) &&
             sonvista::win::FullPathName(DropBuffer.data() + start, full)) {

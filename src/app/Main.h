@@ -57,10 +57,10 @@ class TMainForm : public sonvista::ui::TForm {
     void LoadPlaylistFile(const std::wstring& path);
     // Empties the list, as the open command does first.
     void ClearList();
-    // Opens a playlist named from outside the program (the command line, a drop) as the open
-    // command does once its dialog is confirmed: the list is emptied, the playlist's folder
-    // becomes the current directory (so driveless locations resolve as after the dialog), and
-    // the playlist is loaded. A relative path is taken from the current directory.
+    // Opens a playlist chosen in the dialog or named from outside the program (the command
+    // line, a drop): the list is emptied, the playlist's folder becomes the current directory
+    // (so driveless locations resolve beside it), and the playlist is loaded. A relative path
+    // is taken from the current directory.
     void OpenPlaylistPath(const std::wstring& path);
     // The command line's playlist: opened once the window is shown and its messages flow.
     void OpenWhenShown(std::wstring path);

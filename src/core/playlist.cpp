@@ -19,9 +19,15 @@ constexpr unsigned char kLF = 0x0A;
 constexpr unsigned char kHash = 0x23;
 constexpr unsigned char kComma = 0x2C;
 
+// Whether the system may be asked about a path of this kind: a local one always, another
+// machine's only for a playlist that came from the network itself, a device never.
+bool MayAsk(PathKind kind, bool playlistOnNetwork) {
+    return kind == PathKind::Local || (kind == PathKind::Network && playlistOnNetwork);
+}
+
 // Reads the file byte by byte as far as the rules go, but takes the bytes from 64 KiB blocks
-// and moves over whole runs of ordinary bytes at once. Where a line ends matters only at a CR;
-// everything between is copied as it stands.
+// and moves over whole runs of ordinary bytes at once. Where a line ends matters only at a CR
+// or an LF; everything between is copied as it stands.
 class Scanner {
   public:
     Scanner(ByteSource& source, PlaylistState& state) : source_(source), state_(state) {}
@@ -34,7 +40,7 @@ class Scanner {
             CommentHead,  // comment bytes up to its first comma are dropped
             CommentName,  // the rest of the comment line is name text
             CommentEnd,   // after a comment's CR: one LF is skipped
-            Location,     // location bytes up to the CR
+            Location,     // location bytes up to the line end
             LocationEnd,  // after a location's CR: one LF is skipped
             LocationNext  // the line end is skipped; the entry is complete once a byte follows
         };
@@ -53,14 +59,21 @@ class Scanner {
                     }
                     break;
                 case At::CommentName:
-                    at = TakeLine(begin, avail, state_.EntryName) ? At::CommentEnd : at;
+                    switch (TakeLine(begin, avail, state_.EntryName)) {
+                        case kCR:
+                            at = At::CommentEnd;
+                            break;
+                        case kLF:
+                            at = At::LineStart;
+                            break;
+                        default:
+                            break;
+                    }
                     break;
                 case At::CommentHead: {
                     // Up to the first comma the bytes are dropped; after it they are name text
-                    // up to the CR. A comma after the CR belongs to another line.
-                    const auto* cr =
-                        static_cast<const unsigned char*>(std::memchr(begin, kCR, avail));
-                    const std::size_t line = cr ? static_cast<std::size_t>(cr - begin) : avail;
+                    // up to the line end. A comma after it belongs to another line.
+                    const std::size_t line = LineEndFrom(pos_) - pos_;
                     const auto* comma =
                         static_cast<const unsigned char*>(std::memchr(begin, kComma, line));
                     if (comma) {
@@ -68,9 +81,13 @@ class Scanner {
                         state_.EntryName.append(reinterpret_cast<const char*>(comma + 1),
                                                 line - skip);
                     }
-                    pos_ += cr ? line + 1 : line;
-                    at = cr ? At::CommentEnd : comma ? At::CommentName : At::CommentHead;
-                    if (!cr) break;
+                    pos_ += line;
+                    if (pos_ == end_) {
+                        at = comma ? At::CommentName : At::CommentHead;
+                        break;
+                    }
+                    at = block_[pos_++] == kCR ? At::CommentEnd : At::LineStart;
+                    if (at == At::LineStart) break;
                 }
                     // Each step below goes on as far as the bytes of this block allow.
                     [[fallthrough]];
@@ -78,10 +95,21 @@ class Scanner {
                     if (!SkipLineEnd()) break;
                     at = At::LineStart;
                     break;
-                case At::Location:
-                    if (!TakeLine(begin, avail, state_.EntryLocation)) break;
-                    at = At::LocationEnd;
-                    [[fallthrough]];
+                case At::Location: {
+                    const unsigned char ended = TakeLine(begin, avail, state_.EntryLocation);
+                    if (ended == 0) break;
+                    // A line of nothing but spaces and tabs is no entry: the name waits for
+                    // the next one.
+                    if (IsBlank(state_.EntryLocation)) {
+                        state_.EntryLocation.clear();
+                        at = ended == kCR ? At::CommentEnd : At::LineStart;
+                        break;
+                    }
+                    // After an LF the entry waits only for a byte to follow; after a CR, one
+                    // LF is skipped first.
+                    at = ended == kCR ? At::LocationEnd : At::LocationNext;
+                    break;
+                }
                 case At::LocationEnd:
                     if (!SkipLineEnd()) break;
                     at = At::LocationNext;
@@ -99,10 +127,15 @@ class Scanner {
         if (!going) return;
         if (last_ != 0) state_.CurrentChar = block_[last_ - 1];
         state_.BytesRead = 0;
-        if (state_.EntryLocation.size() > 3) emit();
+        if (state_.EntryLocation.size() > 3 && !IsBlank(state_.EntryLocation)) emit();
     }
 
   private:
+    // Whether a line holds nothing but spaces and tabs (or nothing at all).
+    static bool IsBlank(const std::string& line) {
+        return std::all_of(line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t'; });
+    }
+
     // After a line's CR: one LF directly after it is skipped. False while that byte has not
     // come yet.
     bool SkipLineEnd() {
@@ -111,14 +144,29 @@ class Scanner {
         return true;
     }
 
-    // Appends the bytes up to the next CR to `text`; true (and the CR consumed) if one came.
-    bool TakeLine(const unsigned char* begin, std::size_t avail, std::string& text) {
-        const void* cr = std::memchr(begin, kCR, avail);
-        const std::size_t n =
-            cr ? static_cast<std::size_t>(static_cast<const unsigned char*>(cr) - begin) : avail;
+    // Where the next CR or LF at or after `from` is in the block, or the block's end. Each of
+    // the two is looked for once per block and then again only past where it was found, so a
+    // file whose lines end in one never has the other looked for line by line.
+    std::size_t LineEndFrom(std::size_t from) {
+        auto next = [&](std::size_t& cached, unsigned char byte) {
+            if (cached == kUnknown || cached < from) {
+                const void* found = std::memchr(block_.data() + from, byte, end_ - from);
+                cached = found ? static_cast<std::size_t>(static_cast<const unsigned char*>(found) -
+                                                          block_.data())
+                               : end_;
+            }
+            return cached;
+        };
+        return std::min(next(nextCr_, kCR), next(nextLf_, kLF));
+    }
+
+    // Appends the bytes up to the next line end to `text` and takes the CR or LF that ends it,
+    // returning it; 0 when the block ends first.
+    unsigned char TakeLine(const unsigned char* begin, std::size_t avail, std::string& text) {
+        const std::size_t n = LineEndFrom(pos_) - pos_;
         text.append(reinterpret_cast<const char*>(begin), n);
-        pos_ += cr ? n + 1 : n;
-        return cr != nullptr;
+        pos_ += n;
+        return n < avail ? block_[pos_++] : 0;
     }
 
     bool Fill() {
@@ -127,6 +175,7 @@ class Scanner {
         pos_ = 0;
         end_ = n < block_.size() ? n : block_.size();
         if (end_ != 0) last_ = end_;
+        nextCr_ = nextLf_ = kUnknown;
         state_.BytesRead = static_cast<std::uint32_t>(end_ != 0);
         return end_ != 0;
     }
@@ -139,6 +188,9 @@ class Scanner {
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
     std::size_t last_ = 0;
+    // Where LineEndFrom last found each line end in this block (end_ for none), or kUnknown.
+    static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
+    std::size_t nextCr_ = kUnknown, nextLf_ = kUnknown;
 };
 
 }  // namespace
@@ -162,15 +214,32 @@ int TypeIconCache::IndexOf(std::u16string_view extension, const std::u16string& 
 
 int TypeIconCache::GetIconIndex(std::u16string& location, std::u16string_view playlistPath,
                                 FileProbe& probe, TypeIcons& icons) {
+    const LocationForm form = FormOf(location);
+    if (form == LocationForm::Stream) return kNotAskedImage;
+    if (form == LocationForm::FileUri) FileUriToPath(location);
     // No drive: the playlist's first two characters go in front ("D:", or "\\" for a playlist
     // on a network path), so the location is relative to that drive's current directory.
+    const bool prefixed =
+        form == LocationForm::FileUri
+            ? UriPathNeedsDrive(location)
+            : !HasDrive(location) && !StartsWithTwoSeparators(std::u16string_view(location));
     std::size_t drive = 0;
-    if (!HasDrive(location)) {
+    if (prefixed) {
         drive = UnitsOfCharacters(playlistPath, 2);
         location.insert(0, playlistPath.substr(0, drive));
     }
 
-    if (!probe.Exists(location)) return 0;
+    const bool onNetwork = probe.OnNetwork(std::u16string(playlistPath));
+    if (!MayAsk(KindOf(location), onNetwork)) return kNotAskedImage;
+    if (!probe.Exists(location)) {
+        if (form != LocationForm::Path ||
+            !HasPercentEscape(std::u16string_view(location).substr(drive)))
+            return 0;
+        std::u16string decoded = location;
+        PercentDecode(decoded, drive);
+        if (!MayAsk(KindOf(decoded), onNetwork) || !probe.Exists(decoded)) return 0;
+        location = std::move(decoded);
+    }
 
     // The extension is the location's own, as it was before a drive went in front.
     return IndexOf(ExtensionOf(std::u16string_view(location).substr(drive)), location, icons);
@@ -270,16 +339,29 @@ LoadResult LoadPlaylist(ByteSource& source, std::u16string_view path, PlaylistSt
         std::u16string location;
         FolderMemo::LastFolder last;
     };
+    const bool onNetwork = probe.OnNetwork(std::u16string(path));
     auto test = [&](std::size_t row, bool asUtf8, Batch& batch) {
+        auto answer = [&](PlaylistStore::Answer a) {
+            asUtf8 ? store.SetAnswerIfUtf8(row, a) : store.SetAnswer(row, a);
+        };
+        if (store.Form(row) == LocationForm::Stream) return answer(PlaylistStore::kNotAsked);
         std::u16string& location = batch.location;
-        asUtf8 ? store.LocationTextAsUtf8(row, location) : store.LocationText(row, location);
+        const std::size_t prefix =
+            asUtf8 ? store.LocationTextAsUtf8(row, location) : store.LocationText(row, location);
+        if (!MayAsk(KindOf(location), onNetwork)) return answer(PlaylistStore::kNotAsked);
         const std::u16string_view folder = FolderOf(location);
-        bool exists = false;
         if (!folders.KnownMissing(folder, batch.last)) {
-            exists = probe.Exists(location);
-            if (!exists) folders.FileMissing(folder, batch.last);
+            if (probe.Exists(location)) return answer(PlaylistStore::kExists);
+            folders.FileMissing(folder, batch.last);
         }
-        asUtf8 ? store.SetExistsIfUtf8(row, exists) : store.SetExists(row, exists);
+        // A path with percent escapes that names no file may name one decoded (some players
+        // write their playlists' relative lines so); a file may really be called "50%20off".
+        if (store.Form(row) == LocationForm::Path && HasPercentEscape(store.Location(row))) {
+            PercentDecode(location, prefix);
+            if (MayAsk(KindOf(location), onNetwork) && probe.Exists(location))
+                return answer(PlaylistStore::kFoundDecoded);
+        }
+        answer(PlaylistStore::kMissing);
     };
     // Until the file's encoding is settled, a location in ASCII reads the same in any, and any
     // other is read as UTF-8, which the file is if it stays valid; if it does not, that row is
@@ -333,6 +415,7 @@ LoadResult LoadPlaylist(ByteSource& source, std::u16string_view path, PlaylistSt
     // shell's icon index passes from one lookup to the next.
     std::u16string location;
     for (std::size_t row = 0; row < store.Count(); ++row) {
+        if (store.NotAsked(row)) store.SetImage(row, kNotAskedImage);
         if (!store.Exists(row)) continue;
         const std::size_t prefix = store.LocationText(row, location);
         const std::u16string_view extension =

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/locations.h"
 #include "core/store.h"
 
 namespace sonvista {
@@ -39,6 +40,9 @@ class FileProbe {
         (void)folder;
         return false;
     }
+    // Whether `path` (a playlist's full path) lies on another machine: a network path, or a
+    // drive the system reports as remote. Only then are the network paths in it tested.
+    virtual bool OnNetwork(const std::u16string& path) { return KindOf(path) == PathKind::Network; }
 };
 
 // The rows of a load as the scan completes them.
@@ -86,14 +90,21 @@ class TypeIcons {
     virtual void AppendIconFor(const std::u16string& location, std::uint16_t& iconIndex) = 0;
 };
 
+// The image of a row that is not asked about: a stream, a device, or another machine's path in
+// a playlist that did not come from the network. The list shows a picture of its own for it,
+// after the type icons.
+inline constexpr int kNotAskedImage = -1;
+
 // The file types met so far. Slot k (k >= 1) holds the extension whose icon is image k of
 // the small image list; image 0 is the placeholder for missing files. Never emptied. The
 // extensions are decoded text, compared exactly (case matters).
 class TypeIconCache {
   public:
-    // Completes `location` with the playlist's drive (its first two characters) where it has
-    // none and returns the image index for it: 0 for a missing file, else the slot of its
-    // extension (cached on first use).
+    // One location on its own, as a load treats each: makes `location` what the row shows and
+    // the system is given (a `file:` URI the path it names; the playlist's drive, its first two
+    // characters, in front where the location has none; decoded when only that names a file)
+    // and returns its image index: kNotAskedImage for a location not to be asked about, 0 for
+    // a missing file, else the slot of its extension (cached on first use).
     int GetIconIndex(std::u16string& location, std::u16string_view playlistPath, FileProbe& probe,
                      TypeIcons& icons);
 

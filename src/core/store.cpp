@@ -37,6 +37,19 @@ bool PlaylistStore::HasDriveIn(TextEncoding encoding, std::string_view location)
     return HasDrive(head);
 }
 
+bool PlaylistStore::NeedsPrefixIn(TextEncoding encoding, LocationForm form,
+                                  std::string_view location) const {
+    switch (form) {
+        case LocationForm::Stream:
+            return false;
+        case LocationForm::FileUri:
+            return FileUriNeedsDrive(location);
+        case LocationForm::Path:
+            break;
+    }
+    return !StartsWithTwoSeparators(location) && !HasDriveIn(encoding, location);
+}
+
 void PlaylistStore::SetEncoding(TextEncoding encoding) {
     encoding_.store(encoding, std::memory_order_relaxed);
     // Only a location that does not start with ASCII may read otherwise now; the others are
@@ -44,7 +57,7 @@ void PlaylistStore::SetEncoding(TextEncoding encoding) {
     ForEachRecord([&](Record& r) {
         const std::string_view location(r.text + r.nameLength, r.locationLength);
         if (!StartsWithAscii(location))
-            r.prefixed = static_cast<std::uint8_t>(!HasDriveIn(encoding, location));
+            r.prefixed = static_cast<std::uint8_t>(NeedsPrefixIn(encoding, r.form, location));
     });
     settled_.store(true, std::memory_order_release);
 }
@@ -107,16 +120,18 @@ bool PlaylistStore::Append(std::string_view name, std::string_view location) {
         if (!location.empty()) std::memcpy(text + name.size(), location.data(), location.size());
         // A location that does not start with ASCII is decided once the encoding is settled,
         // by SetEncoding if that is still to come; nothing reads its prefix before then.
-        const bool hasDrive =
-            (StartsWithAscii(location) || EncodingSettled()) && HasDriveIn(Encoding(), location);
+        const LocationForm form = FormOf(location);
+        const bool prefixed = (StartsWithAscii(location) || EncodingSettled()) &&
+                              NeedsPrefixIn(Encoding(), form, location);
         blocks_[block][count_ - FirstRowOf(block)] =
             Record{text,
                    static_cast<std::uint32_t>(name.size()),
                    static_cast<std::uint32_t>(location.size()),
                    0,
-                   static_cast<std::uint8_t>(!hasDrive),
+                   static_cast<std::uint8_t>(prefixed),
+                   kMissing,
                    0,
-                   0};
+                   form};
         ++count_;
     } catch (const std::bad_alloc&) {
         return false;
@@ -134,6 +149,10 @@ std::string_view UpToNul(std::string_view text) {
                : text;
 }
 
+void CutAtNul(std::u16string& text) {
+    text.resize(std::min(text.size(), text.find(u'\0')));
+}
+
 }  // namespace
 
 void PlaylistStore::CellText(std::size_t row, int column, char16_t* buffer,
@@ -147,7 +166,8 @@ void PlaylistStore::CellText(std::size_t row, int column, char16_t* buffer,
         at += n;
     };
     // A cell shows no more than `room` units, and those come from at most 3 bytes each (a pair
-    // from 4): a longer text is decoded only as far as that.
+    // from 4): a longer text is decoded only as far as that. A `file:` URI or a decoded
+    // location shows the path it names; such a path is never longer than its text.
     const std::size_t most = room <= std::size_t(-1) / 4 - 4 ? 4 * room + 4 : std::size_t(-1);
     std::u16string text;
     if (column == 0) {
@@ -155,14 +175,17 @@ void PlaylistStore::CellText(std::size_t row, int column, char16_t* buffer,
         Decode(name.substr(0, std::min(name.size(), most)), text);
         put(text);
     } else {
-        const std::string_view whole = Location(row);
-        const std::string_view location = UpToNul(whole);
+        const Record& r = At(row);
+        const std::string_view location = UpToNul(Location(row));
         // A NUL in the prefix itself ends the text there.
         const std::u16string_view prefix = Prefix();
         const std::size_t prefixShown = std::min(prefix.size(), prefix.find(u'\0'));
         if (Prefixed(row)) put(prefix.substr(0, prefixShown));
         if (!Prefixed(row) || prefixShown == prefix.size()) {
             Decode(location.substr(0, std::min(location.size(), most)), text);
+            if (r.form == LocationForm::FileUri) FileUriToPath(text);
+            if (r.answer == kFoundDecoded) PercentDecode(text);
+            CutAtNul(text);
             put(text);
         }
     }
@@ -170,35 +193,41 @@ void PlaylistStore::CellText(std::size_t row, int column, char16_t* buffer,
 }
 
 std::size_t PlaylistStore::LocationText(std::size_t row, std::u16string& out) const {
-    return LocationTextIn(Encoding(), Prefixed(row), Location(row), out);
+    const Record& r = At(row);
+    return LocationTextIn(Encoding(), r.prefixed != 0, r, out);
 }
 
 std::size_t PlaylistStore::LocationTextAsUtf8(std::size_t row, std::u16string& out) const {
-    const std::string_view location = Location(row);
-    return LocationTextIn(TextEncoding::Utf8, !HasDriveIn(TextEncoding::Utf8, location), location,
-                          out);
+    const Record& r = At(row);
+    return LocationTextIn(TextEncoding::Utf8,
+                          NeedsPrefixIn(TextEncoding::Utf8, r.form, Location(row)), r, out);
 }
 
-std::size_t PlaylistStore::LocationTextIn(TextEncoding encoding, bool prefixed,
-                                          std::string_view location, std::u16string& out) const {
+std::size_t PlaylistStore::LocationTextIn(TextEncoding encoding, bool prefixed, const Record& r,
+                                          std::u16string& out) const {
+    const std::string_view location(r.text + r.nameLength, r.locationLength);
     const std::size_t prefix = prefixed ? prefixLength_ : 0;
-    if (IsAscii(location)) {
+    if (r.form == LocationForm::Path && IsAscii(location)) {
         out.resize(prefix + location.size());
         std::copy(prefix_, prefix_ + prefix, out.begin());
         std::copy(location.begin(), location.end(),
                   out.begin() + static_cast<std::ptrdiff_t>(prefix));
-        return prefix;
+    } else {
+        // Decoded in place, with room for the prefix made first: a location of a hundred
+        // megabytes is held once, not twice.
+        out.reserve(prefix + location.size());
+        DecodeIn(encoding, location, out);
+        if (r.form == LocationForm::FileUri) FileUriToPath(out);
+        out.insert(0, prefix_, prefix);
     }
-    // Decoded in place, with room for the prefix made first: a location of a hundred megabytes
-    // is held once, not twice.
-    out.reserve(prefix + location.size());
-    DecodeIn(encoding, location, out);
-    out.insert(0, prefix_, prefix);
+    if (r.answer == kFoundDecoded) PercentDecode(out, prefix);
     return prefix;
 }
 
-std::size_t PlaylistStore::CopyText(std::size_t row, std::vector<char16_t>& out,
-                                    std::size_t at) const {
+bool PlaylistStore::CopyText(std::size_t row, std::vector<char16_t>& out, std::size_t& at) const {
+    const Record& r = At(row);
+    if (r.form == LocationForm::Stream) return false;
+    const std::size_t start = at;
     auto room = [&](std::size_t n) {
         if (out.size() < at + n + 1) out.resize(std::max(out.size() * 2, at + n + 1));
     };
@@ -209,16 +238,34 @@ std::size_t PlaylistStore::CopyText(std::size_t row, std::vector<char16_t>& out,
         at += n;
         return n == text.size();  // the text goes on past this piece
     };
-    if (Prefixed(row) && !put(Prefix())) return at;
+    auto staged = [&] {
+        Backslashes(out.data() + start, at - start);
+        // A device is no file to hand to another program.
+        if (KindOf(std::u16string_view(out.data() + start, at - start)) != PathKind::Device)
+            return true;
+        at = start;
+        return false;
+    };
+    if (r.form != LocationForm::Path || r.answer == kFoundDecoded) {
+        // The path a URI names, or the decoded location, as the existence test saw it.
+        LocationText(row, copied_);
+        put(copied_);
+        LetGoIfHuge(copied_);
+        return staged();
+    }
+    if (Prefixed(row) && !put(Prefix())) return staged();
     // Most locations are ASCII up to their end or first NUL: widened straight into `out`.
     const std::string_view location = Location(row);
     room(location.size());
     const std::size_t ascii = WidenAscii(location, out.data() + at);
-    if (ascii == location.size() || location[ascii] == '\0') return at + ascii;
+    if (ascii == location.size() || location[ascii] == '\0') {
+        at += ascii;
+        return staged();
+    }
     Decode(UpToNul(location), copied_);
     put(copied_);
     LetGoIfHuge(copied_);
-    return at;
+    return staged();
 }
 
 }  // namespace sonvista

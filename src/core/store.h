@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/locations.h"
 #include "core/text.h"
 
 namespace sonvista {
@@ -64,27 +65,45 @@ class PlaylistStore {
         return {r.text + r.nameLength, r.locationLength};
     }
     // Whether the location is shown, tested and copied with the prefix in front: it has no
-    // drive (its second character is not ':'). Final once SetEncoding has been told, and for
-    // a location in ASCII from the start.
+    // drive (its second character is not ':') and is no share, device or stream; a `file:` URI
+    // when the path it names has no drive. Final once SetEncoding has been told, and for a
+    // location that starts with ASCII from the start.
     bool Prefixed(std::size_t row) const noexcept { return At(row).prefixed != 0; }
+    // How the location is written: a path, a `file:` URI, a stream.
+    LocationForm Form(std::size_t row) const noexcept { return At(row).form; }
     // Whether the location is all ASCII, which reads the same in every encoding.
     bool LocationIsAscii(std::size_t row) const noexcept { return IsAscii(Location(row)); }
 
     int Image(std::size_t row) const noexcept { return At(row).image; }
     void SetImage(std::size_t row, int image) noexcept { At(row).image = image; }
+
     // The existence test's answer, and whether the row has one that holds in the settled
     // encoding. Rows are answered from several threads at once; each row by one of them.
-    bool Exists(std::size_t row) const noexcept { return At(row).exists != 0; }
+    enum Answer : std::uint8_t {
+        kMissing = 0,
+        kExists = 1,
+        // The file was found under the location with its percent escapes decoded, which is
+        // what the row then shows, tests and copies.
+        kFoundDecoded = 2 | kExists,
+        // Not asked about: a stream, a device, or another machine's path in a playlist that
+        // did not come from the network.
+        kNotAsked = 4,
+    };
+    bool Exists(std::size_t row) const noexcept { return (At(row).answer & kExists) != 0; }
+    bool NotAsked(std::size_t row) const noexcept { return (At(row).answer & kNotAsked) != 0; }
     bool Tested(std::size_t row) const noexcept {
         const std::uint8_t tested = At(row).tested;
         return tested == kTested ||
                (tested == kTestedAsUtf8 && EncodingSettled() && Encoding() == TextEncoding::Utf8);
     }
-    void SetExists(std::size_t row, bool exists) noexcept { Answer(row, exists, kTested); }
+    void SetAnswer(std::size_t row, Answer answer) noexcept { Put(row, answer, kTested); }
     // An answer for the location as LocationTextAsUtf8 gave it: it holds if the file turns out
     // to be UTF-8.
-    void SetExistsIfUtf8(std::size_t row, bool exists) noexcept {
-        Answer(row, exists, kTestedAsUtf8);
+    void SetAnswerIfUtf8(std::size_t row, Answer answer) noexcept {
+        Put(row, answer, kTestedAsUtf8);
+    }
+    void SetExists(std::size_t row, bool exists) noexcept {
+        SetAnswer(row, exists ? kExists : kMissing);
     }
 
     // The texts the system is given, in UTF-16. Every text of a row that leaves the program
@@ -99,10 +118,11 @@ class PlaylistStore {
     std::size_t LocationText(std::size_t row, std::u16string& out) const;
     // The same as it reads if the file is UTF-8, while its encoding is not yet settled.
     std::size_t LocationTextAsUtf8(std::size_t row, std::u16string& out) const;
-    // What the copy stages: the location with its prefix, up to its first NUL, appended to
-    // `out` at `at`; returns the position after it. `out` grows as needed, with room for a
-    // terminator after the text. From one thread at a time.
-    std::size_t CopyText(std::size_t row, std::vector<char16_t>& out, std::size_t at) const;
+    // What the copy stages: the location with its prefix, up to its first NUL and with every
+    // '/' made '\\', appended to `out` at `at`, which moves past it. `out` grows as needed,
+    // with room for a terminator after the text. False, and nothing staged, for a row that
+    // names no file to copy: a stream or a device. From one thread at a time.
+    bool CopyText(std::size_t row, std::vector<char16_t>& out, std::size_t& at) const;
 
     // A text of the store's rows in UTF-16.
     void Decode(std::string_view text, std::u16string& out) const;
@@ -114,8 +134,9 @@ class PlaylistStore {
         std::uint32_t locationLength;
         std::int32_t image;
         std::uint8_t prefixed;
-        std::uint8_t exists;
+        std::uint8_t answer;  // an Answer
         std::uint8_t tested;
+        LocationForm form;
     };
 
     // The records live in blocks that never move: block k holds kFirstBlock << k of them, so
@@ -145,15 +166,17 @@ class PlaylistStore {
         }
     }
     static constexpr std::uint8_t kTested = 1, kTestedAsUtf8 = 2;
-    void Answer(std::size_t row, bool exists, std::uint8_t tested) noexcept {
+    void Put(std::size_t row, Answer answer, std::uint8_t tested) noexcept {
         Record& r = At(row);
-        r.exists = static_cast<std::uint8_t>(exists);
+        r.answer = answer;
         r.tested = tested;
     }
     void DecodeIn(TextEncoding encoding, std::string_view text, std::u16string& out) const;
     // Whether a location has a drive (its second character is ':'), read in `encoding`.
     bool HasDriveIn(TextEncoding encoding, std::string_view location) const;
-    std::size_t LocationTextIn(TextEncoding encoding, bool prefixed, std::string_view location,
+    // Whether a location in `form` gets the prefix, read in `encoding`.
+    bool NeedsPrefixIn(TextEncoding encoding, LocationForm form, std::string_view location) const;
+    std::size_t LocationTextIn(TextEncoding encoding, bool prefixed, const Record& r,
                                std::u16string& out) const;
 
     // Room for `size` bytes that stay where they are until the store is emptied.

@@ -138,6 +138,23 @@ bool DiskFileProbe::FolderMissing(const std::u16string& folder) {
     }
 }
 
+bool DiskFileProbe::OnNetwork(const std::u16string& path) {
+    const std::u16string_view seen(path.c_str());
+    switch (KindOf(seen)) {
+        case PathKind::Network:
+            return true;
+        case PathKind::Device:
+            return false;
+        case PathKind::Local:
+            break;
+    }
+    // A drive's root, also behind "\\?\".
+    const std::u16string_view drive = seen.substr(StartsWithTwoSeparators(seen) ? 4 : 0);
+    if (drive.size() < 2 || drive[1] != u':') return false;
+    const wchar_t root[] = {static_cast<wchar_t>(drive[0]), L':', L'\\', L'\0'};
+    return GetDriveTypeW(root) == DRIVE_REMOTE;
+}
+
 // ---- Type icons --------------------------------------------------------------------------
 
 namespace {
@@ -168,7 +185,10 @@ void ShellTypeIcons::AppendIconFor(const std::u16string& location, std::uint16_t
     }
     // The list keeps its own copy of the image; the icon itself is not needed afterwards.
     const OwnedIcon typeIcon(icon ? icon : GenericDocumentIcon(instance_, documentIconId_));
-    AppendImage(images_, typeIcon.get(), instance_, documentIconId_);
+    int at = AppendImage(images_, typeIcon.get(), instance_, documentIconId_);
+    // The new image moves down before the program's own pictures at the end.
+    for (int i = 0; i < fixedAfter_ && at > 0; ++i, --at)
+        ImageList_Copy(images_, at - 1, images_, at, ILCF_SWAP);
 }
 
 int ShellTypeIcons::AppendImage(HIMAGELIST images, HICON icon, HINSTANCE instance,

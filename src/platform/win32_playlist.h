@@ -54,6 +54,8 @@ class DiskFileProbe final : public FileProbe {
     // True only when the attribute query of `folder` fails because no such file, folder,
     // drive, server or share exists.
     bool FolderMissing(const std::u16string& folder) override;
+    // A network path, or a path on a drive that GetDriveTypeW reports as remote.
+    bool OnNetwork(const std::u16string& path) override;
 
     // The two ways of answering, exposed so the tests can prove they agree.
     static bool ExistsBySearch(const std::u16string& location);      // FindFirstFileW
@@ -64,11 +66,16 @@ class DiskFileProbe final : public FileProbe {
 // The shell's icon for each new type, appended to the small image list (which it borrows).
 // Where the shell gives no icon, or the location does not fit its MAX_PATH buffer, the type gets
 // the program's generic document icon (icon resource `documentIconId` of `instance`), so every call
-// appends exactly one image.
+// adds exactly one image. The list's last `fixedAfter` images are pictures of the program's own
+// that stay after the type icons: each new type's image goes in before them.
 class ShellTypeIcons final : public TypeIcons {
   public:
-    ShellTypeIcons(HINSTANCE instance, HIMAGELIST images, int documentIconId) noexcept
-        : instance_(instance), images_(images), documentIconId_(documentIconId) {}
+    ShellTypeIcons(HINSTANCE instance, HIMAGELIST images, int documentIconId,
+                   int fixedAfter = 0) noexcept
+        : instance_(instance),
+          images_(images),
+          documentIconId_(documentIconId),
+          fixedAfter_(fixedAfter) {}
     void AppendIconFor(const std::u16string& location, std::uint16_t& iconIndex) override;
 
     // Appends `icon` to `images`; if the list refuses it, the generic document icon, and if
@@ -80,6 +87,7 @@ class ShellTypeIcons final : public TypeIcons {
     HINSTANCE instance_;
     HIMAGELIST images_;
     int documentIconId_;
+    int fixedAfter_;
 };
 
 // The full path of `location` (zero-terminated), resolved by GetFullPathNameW in this process,

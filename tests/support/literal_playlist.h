@@ -28,39 +28,57 @@ struct Literal {
 
     void Emit() {
         const bool hasDrive = location.size() >= 2 && location[1] == ':';
-        rows.push_back({name, hasDrive ? location : drive + location});
+        const bool share = location.size() >= 2 && (location[0] == '\\' || location[0] == '/') &&
+                           (location[1] == '\\' || location[1] == '/');
+        rows.push_back({name, hasDrive || share ? location : drive + location});
         location.clear();
         name.clear();
+    }
+    static bool IsBlank(const std::string& line) {
+        for (const char ch : line)
+            if (ch != ' ' && ch != '\t') return false;
+        return true;
     }
     bool ReadNextChar() {  // true at end of file, after the flush
         if (pos < bytes.size()) {
             c = static_cast<unsigned char>(bytes[pos++]);
             return false;
         }
-        if (location.size() > 3) Emit();
+        if (location.size() > 3 && !IsBlank(location)) Emit();
         return true;
+    }
+    bool AtLineEnd() const { return c == '\r' || c == '\n'; }
+    // Past the line end in `c`: a CR takes one LF right after it along. True at end of file.
+    bool SkipLineEnd() {
+        const bool cr = c == '\r';
+        if (ReadNextChar()) return true;
+        return cr && c == '\n' && ReadNextChar();
     }
     void Run() {
         if (ReadNextChar()) return;
         bool inName = false;
         for (;;) {
-            while (c == '#') {
-                while (c != '\r') {
+            if (c == '#') {
+                while (!AtLineEnd()) {
                     if (ReadNextChar()) return;
-                    if (c == '\r') inName = false;
+                    if (AtLineEnd()) inName = false;
                     if (inName) name += static_cast<char>(c);
                     if (c == ',') inName = true;
                 }
                 inName = false;
-                if (ReadNextChar()) return;
-                if (c == '\n' && ReadNextChar()) return;
+                if (SkipLineEnd()) return;
+                continue;
             }
-            while (c != '\r') {
+            while (!AtLineEnd()) {
                 location += static_cast<char>(c);
                 if (ReadNextChar()) return;
             }
-            if (ReadNextChar()) return;
-            if (c == '\n' && ReadNextChar()) return;
+            if (SkipLineEnd()) return;
+            // A line of spaces and tabs alone is no entry; the name waits for the next.
+            if (IsBlank(location)) {
+                location.clear();
+                continue;
+            }
             Emit();
         }
     }

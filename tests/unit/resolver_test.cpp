@@ -67,7 +67,6 @@ TEST(Drive, IsTakenFromThePlaylistWhenTheLocationHasNone) {
         {"D:\\lists\\a.m3u", "", "D:"},
         {"D:\\lists\\a.m3u", "x", "D:x"},
         {"E:\\a.m3u", "song.mp3", "E:song.mp3"},
-        {"D:\\lists\\a.m3u", "\\\\server\\share\\a.mp3", "D:\\\\server\\share\\a.mp3"},
         {"\\\\server\\share\\list.m3u", "a.mp3", "\\\\a.mp3"},
         {"D:\\lists\\a.m3u", "C:\\a.mp3", "C:\\a.mp3"},
         {"D:\\lists\\a.m3u", "z:", "z:"},

@@ -230,7 +230,8 @@ TEST(Utf8, DecoderAndWatchAgree) {
 }
 
 // What a copy stages: each location with the playlist's drive in front where it has none, up
-// to its first NUL, one after another. ASCII runs and NULs on either side of an 8-byte word.
+// to its first NUL, with backslashes, one after another; the path a URI names; no stream and
+// no device. ASCII runs and NULs on either side of an 8-byte word.
 TEST(CopyText, StagesEachLocationUpToItsFirstNul) {
     using namespace std::string_literals;
     const struct {
@@ -248,6 +249,13 @@ TEST(CopyText, StagesEachLocationUpToItsFirstNul) {
         {"C:\\abcd\xC3\xA9.mp3", u"C:\\abcd\u00E9.mp3"},
         {"C:\\music\\abcdefgh\xC3\xA9\0x"s, u"C:\\music\\abcdefgh\u00E9"},
         {"\xC3\xA9\\a.mp3", u"D:\u00E9\\a.mp3"},
+        {"C:/music/a.mp3", u"C:\\music\\a.mp3"},
+        {"file:///C:/a%20b%C3%A9.mp3", u"C:\\a b\u00E9.mp3"},
+        {"file:///music/a.mp3", u"D:\\music\\a.mp3"},
+        {"//server/share/a.mp3", u"\\\\server\\share\\a.mp3"},
+        {"http://radio.example.org:8000/live", u"-"},
+        {"\\\\.\\COM1", u"-"},
+        {"file://./COM1", u"-"},
     };
     PlaylistStore store;
     store.Begin(u"D:\\lists\\a.m3u8");
@@ -255,14 +263,12 @@ TEST(CopyText, StagesEachLocationUpToItsFirstNul) {
     std::u16string expected;
     for (const auto& c : cases) {
         ASSERT_TRUE(store.Append("", c.location));
-        expected += c.staged + u'\0';
+        if (c.staged != u"-") expected += c.staged + u'\0';  // "-": left out
     }
     std::vector<char16_t> staged;
     std::size_t at = 0;
-    for (std::size_t row = 0; row < store.Count(); ++row) {
-        at = store.CopyText(row, staged, at);
-        staged[at++] = 0;
-    }
+    for (std::size_t row = 0; row < store.Count(); ++row)
+        if (store.CopyText(row, staged, at)) staged[at++] = 0;
     EXPECT_EQ(std::u16string(staged.data(), at), expected);
 }
 

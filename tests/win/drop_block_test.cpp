@@ -31,10 +31,8 @@ std::vector<char16_t> Staged(const std::string& text) {
         store.Append("", std::string_view(text).substr(start, nul - start));
     std::vector<char16_t> staged;
     std::size_t at = 0;
-    for (std::size_t row = 0; row < store.Count(); ++row) {
-        at = store.CopyText(row, staged, at);
-        staged[at++] = 0;
-    }
+    for (std::size_t row = 0; row < store.Count(); ++row)
+        if (store.CopyText(row, staged, at)) staged[at++] = 0;
     staged.resize(at);
     return staged;
 }

@@ -1,0 +1,206 @@
+#include "core/locations.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/text.h"
+
+namespace sonvista {
+namespace {
+
+template <class Char>
+constexpr unsigned Code(Char c) noexcept {
+    return static_cast<unsigned>(static_cast<std::make_unsigned_t<Char>>(c));
+}
+
+template <class Char>
+constexpr bool IsAsciiLetter(Char c) noexcept {
+    const unsigned u = Code(c) | 0x20u;
+    return u >= 'a' && u <= 'z';
+}
+
+template <class Char>
+constexpr bool IsSchemeCharacter(Char c) noexcept {
+    const unsigned u = Code(c);
+    return IsAsciiLetter(c) || (u >= '0' && u <= '9') || u == '+' || u == '-' || u == '.';
+}
+
+template <class Char>
+constexpr bool IsSeparator(Char c) noexcept {
+    return c == Char('\\') || c == Char('/');
+}
+
+// The value of a hexadecimal digit, or -1.
+template <class Char>
+constexpr int HexValue(Char c) noexcept {
+    const unsigned u = Code(c);
+    if (u >= '0' && u <= '9') return static_cast<int>(u - '0');
+    const unsigned lower = u | 0x20u;
+    if (lower >= 'a' && lower <= 'f') return static_cast<int>(lower - 'a' + 10);
+    return -1;
+}
+
+template <class Char>
+bool StartsWithIgnoringCase(std::basic_string_view<Char> text, std::string_view ascii) noexcept {
+    if (text.size() < ascii.size()) return false;
+    for (std::size_t i = 0; i < ascii.size(); ++i)
+        if ((Code(text[i]) | 0x20u) != (static_cast<unsigned>(ascii[i]) | 0x20u)) return false;
+    return true;
+}
+
+template <class Char>
+bool EqualsIgnoringCase(std::basic_string_view<Char> text, std::string_view ascii) noexcept {
+    return text.size() == ascii.size() && StartsWithIgnoringCase(text, ascii);
+}
+
+// A drive as a URI writes it: a letter, then ':' or the old '|'.
+template <class Char>
+bool IsUriDrive(std::basic_string_view<Char> text) noexcept {
+    return text.size() >= 2 && IsAsciiLetter(text[0]) &&
+           (text[1] == Char(':') || text[1] == Char('|'));
+}
+
+template <class Char>
+LocationForm FormIn(std::basic_string_view<Char> location) noexcept {
+    if (StartsWithIgnoringCase(location, "file:")) return LocationForm::FileUri;
+    // A scheme is a letter and then letters, digits, '+', '-' or '.'; one letter alone is a
+    // drive. Only the first characters are looked at: no scheme is longer.
+    constexpr std::size_t kLongestScheme = 64;
+    if (location.empty() || !IsAsciiLetter(location[0])) return LocationForm::Path;
+    std::size_t i = 1;
+    while (i < location.size() && i <= kLongestScheme && IsSchemeCharacter(location[i]))
+        ++i;
+    if (i < 2 || location.size() - i < 3) return LocationForm::Path;
+    return location[i] == Char(':') && location[i + 1] == Char('/') && location[i + 2] == Char('/')
+               ? LocationForm::Stream
+               : LocationForm::Path;
+}
+
+template <class Char>
+bool HasEscapeIn(std::basic_string_view<Char> text) noexcept {
+    for (std::size_t at = text.find(Char('%')); at != text.npos; at = text.find(Char('%'), at + 1))
+        if (text.size() - at >= 3 && HexValue(text[at + 1]) >= 0 && HexValue(text[at + 2]) >= 0)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+LocationForm FormOf(std::string_view location) noexcept {
+    return FormIn(location);
+}
+
+LocationForm FormOf(std::u16string_view location) noexcept {
+    return FormIn(location);
+}
+
+PathKind KindOf(std::u16string_view path) noexcept {
+    if (!StartsWithTwoSeparators(path)) return PathKind::Local;
+    // `\\?\` and `\\.\` lead into the system's own name space.
+    if (path.size() >= 4 && (path[2] == u'?' || path[2] == u'.') && IsSeparator(path[3])) {
+        if (path[2] == u'?') {
+            const std::u16string_view rest = path.substr(4);
+            if (StartsWithIgnoringCase(rest, "UNC") && (rest.size() == 3 || IsSeparator(rest[3])))
+                return PathKind::Network;
+            if (rest.size() >= 2 && IsAsciiLetter(rest[0]) && rest[1] == u':')
+                return PathKind::Local;
+        }
+        return PathKind::Device;
+    }
+    return PathKind::Network;
+}
+
+void FileUriToPath(std::u16string& text) {
+    const std::u16string_view uri(text);
+    std::u16string_view rest = uri.substr(std::min<std::size_t>(uri.size(), 5));  // "file:"
+    rest = rest.substr(0, std::min(rest.size(), rest.find_first_of(u"?#")));
+    std::u16string_view authority, path = rest;
+    if (rest.size() >= 2 && rest[0] == u'/' && rest[1] == u'/') {
+        const std::u16string_view after = rest.substr(2);
+        const std::size_t end = std::min(after.size(), after.find_first_of(u"/\\"));
+        authority = after.substr(0, end);
+        path = after.substr(end);
+        // `file://C:/a.mp3`, as some tools write it, means the drive.
+        if (IsUriDrive(authority) && authority.size() == 2) {
+            path = after;
+            authority = {};
+        } else if (EqualsIgnoringCase(authority, "localhost")) {
+            authority = {};
+        }
+    }
+    // The pieces move to the front: each lands before (or where) it was read.
+    char16_t* const start = text.data();
+    char16_t* at = start;
+    if (!authority.empty()) {
+        *at++ = u'\\';
+        *at++ = u'\\';
+        at = std::copy(authority.begin(), authority.end(), at);
+    }
+    at = std::copy(path.begin(), path.end(), at);
+    text.resize(static_cast<std::size_t>(at - start));
+    PercentDecode(text);
+    if (authority.empty()) {
+        if (text.size() >= 3 && IsSeparator(text[0]) &&
+            IsUriDrive(std::u16string_view(text).substr(1)))
+            text.erase(0, 1);
+        if (IsUriDrive(std::u16string_view(text))) text[1] = u':';
+    }
+    Backslashes(text);
+}
+
+bool UriPathNeedsDrive(std::u16string_view path) noexcept {
+    const bool drive = path.size() >= 2 && IsAsciiLetter(path[0]) && path[1] == u':';
+    return !drive && !StartsWithTwoSeparators(path);
+}
+
+bool FileUriNeedsDrive(std::string_view uri) {
+    const std::string_view head = uri.substr(0, std::min(uri.size(), kUriHeadBytes));
+    // Read byte for character: only ASCII decides, and ASCII is the same in every encoding.
+    std::u16string path(head.size(), u'\0');
+    std::transform(head.begin(), head.end(), path.begin(),
+                   [](char c) { return static_cast<char16_t>(static_cast<unsigned char>(c)); });
+    FileUriToPath(path);
+    return UriPathNeedsDrive(path);
+}
+
+bool HasPercentEscape(std::string_view text) noexcept {
+    return HasEscapeIn(text);
+}
+
+bool HasPercentEscape(std::u16string_view text) noexcept {
+    return HasEscapeIn(text);
+}
+
+void PercentDecode(std::u16string& text, std::size_t from) {
+    // Each escape takes three units and gives at most one, so the text is written behind
+    // where it is read.
+    const std::size_t size = text.size();
+    std::size_t read = from, write = from;
+    std::string bytes;
+    auto escapeAt = [&](std::size_t at) {
+        return size - at >= 3 && text[at] == u'%' && HexValue(text[at + 1]) >= 0 &&
+               HexValue(text[at + 2]) >= 0;
+    };
+    while (read < size) {
+        if (!escapeAt(read)) {
+            text[write++] = text[read++];
+            continue;
+        }
+        bytes.clear();
+        for (; read < size && escapeAt(read); read += 3)
+            bytes.push_back(
+                static_cast<char>(HexValue(text[read + 1]) * 16 + HexValue(text[read + 2])));
+        write += Utf8ToUtf16(bytes, text.data() + write);
+    }
+    text.resize(write);
+}
+
+void Backslashes(char16_t* text, std::size_t size) noexcept {
+    std::replace(text, text + size, u'/', u'\\');
+}
+
+void Backslashes(std::u16string& text, std::size_t from) noexcept {
+    if (from < text.size()) Backslashes(text.data() + from, text.size() - from);
+}
+
+}  // namespace sonvista

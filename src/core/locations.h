@@ -1,0 +1,72 @@
+// The forms a playlist's location comes in, and what each names. Players and playlist tools
+// write plain paths, `file:` URIs (percent-encoded, with forward slashes), stream URLs and
+// network paths; each is listed, tested and copied in its own way:
+//   - a `file:` URI names the Windows path FileUriPath gives (`file:///C:/a%20b.mp3` is
+//     `C:\a b.mp3`, `file://server/share/x` is `\\server\share\x`);
+//   - any other `scheme://...` is a stream: listed as written, never tested, never copied;
+//   - a path of another machine (`\\server\share\...`) is tested only when the playlist itself
+//     came from a network location, so that a playlist on a local disk never makes the program
+//     contact another machine; a device path (`\\.\...`) is never tested nor copied;
+//   - a path with percent escapes that names no file as written may name one decoded.
+// Portable: these are rules on characters, decided here for the load, the list and the copy.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace sonvista {
+
+// How a location is read, decided on its first characters as the playlist holds them (bytes,
+// or UTF-16 units: only ASCII decides).
+enum class LocationForm : std::uint8_t {
+    Path,     // a path as it stands, perhaps relative, perhaps with percent escapes
+    FileUri,  // `file:` in any case: names the path FileUriPath gives
+    Stream,   // `scheme://...` with a scheme of two or more characters other than `file`
+};
+LocationForm FormOf(std::string_view location) noexcept;
+LocationForm FormOf(std::u16string_view location) noexcept;
+
+// Where a path leads, as the system's path calls read it (either slash is a separator):
+// another machine (`\\server\share`, `\\?\UNC\server\share`), a device (`\\.\...`, and any
+// `\\?\...` but a drive's or a share's), or this machine (everything else, drive-relative and
+// relative paths included).
+enum class PathKind : std::uint8_t { Local, Network, Device };
+PathKind KindOf(std::u16string_view path) noexcept;
+
+// Whether a path starts with two separators: a server's share or a device. Such a location
+// never gets the playlist's drive in front. Looks at the first two characters only.
+template <class Char>
+constexpr bool StartsWithTwoSeparators(std::basic_string_view<Char> path) noexcept {
+    auto separator = [](Char c) { return c == Char('\\') || c == Char('/'); };
+    return path.size() >= 2 && separator(path[0]) && separator(path[1]);
+}
+
+// Makes a `file:` URI (FormOf says FileUri) the Windows path it names, in place: the query and
+// fragment cut off, an authority other than `localhost` made a server's share, the drive of
+// `/C:/` or `/C|/` freed of its slash, the percent escapes decoded as UTF-8 (an ill-formed
+// sequence reads as U+FFFD), and every `/` made `\`. The path is never longer than the URI.
+void FileUriToPath(std::u16string& text);
+
+// Whether a path that a `file:` URI names has neither a drive (a letter and ':') nor a server
+// in front, so that it gets the playlist's drive as a plain path does (`file:///music/a.mp3`).
+bool UriPathNeedsDrive(std::u16string_view path) noexcept;
+// The same for a URI as the playlist holds it, given by its bytes or at least its first
+// kUriHeadBytes of them. Decided on ASCII alone, so the same in every encoding.
+bool FileUriNeedsDrive(std::string_view uri);
+inline constexpr std::size_t kUriHeadBytes = 300;
+
+// Whether `text` holds a percent escape: `%` and two hexadecimal digits.
+bool HasPercentEscape(std::string_view text) noexcept;
+bool HasPercentEscape(std::u16string_view text) noexcept;
+
+// Decodes the percent escapes of `text` from unit `from` on, in place: each run of escapes is
+// read as UTF-8 (an ill-formed sequence reads as U+FFFD); a `%` that starts no escape stays.
+void PercentDecode(std::u16string& text, std::size_t from = 0);
+
+// Makes every `/` a `\`, from unit `from` on.
+void Backslashes(std::u16string& text, std::size_t from = 0) noexcept;
+void Backslashes(char16_t* text, std::size_t size) noexcept;
+
+}  // namespace sonvista
