@@ -406,8 +406,12 @@ LoadResult LoadPlaylist(ByteSource& source, std::u16string_view path, PlaylistSt
         runner.Run([&](RowFeed& feed) { feed.Publish(store.Count()); },
                    [&](std::size_t first, std::size_t last) {
                        Batch batch;
-                       for (std::size_t row = first; row < last; ++row)
-                           if (!store.Tested(row)) test(row, false, batch);
+                       for (std::size_t row = first; row < last; ++row) {
+                           if (store.Tested(row)) continue;
+                           // The answer as UTF-8 goes, a decoded form it found included.
+                           store.SetAnswer(row, PlaylistStore::kMissing);
+                           test(row, false, batch);
+                       }
                    });
     }
 

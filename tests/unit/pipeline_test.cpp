@@ -172,7 +172,9 @@ class Accented final : public FileProbe {
 // Rows are tested while the file is still read, before its encoding may be known: each in the
 // encoding the whole file turns out to have, whenever that is settled.
 TEST(Pipeline, RowsTestedDuringTheScanAreReadInTheFilesEncoding) {
-    // 150 rows each: ASCII; UTF-8 "é", with "é:" (a drive only in UTF-8) in every other one.
+    // 150 rows each: ASCII; UTF-8 "é", with "é:" (a drive only in UTF-8) in every other one,
+    // and now and then a "°" behind an escaped "é", which names a file only decoded, in either
+    // encoding.
     std::string ascii, utf8;
     for (int i = 0; i < 150; ++i) {
         ascii += "C:\\a\\" + std::to_string(i) + ".mp3\r\n";
@@ -180,6 +182,7 @@ TEST(Pipeline, RowsTestedDuringTheScanAreReadInTheFilesEncoding) {
                        : "C:\\\xC3\xA9"
                          "a\\") +
                 std::to_string(i) + ".mp3\r\n";
+        if (i % 5 == 0) utf8 += "C:\\x%C3%A9\xC2\xB0" + std::to_string(i) + ".mp3\r\n";
     }
     // More than the 64 KiB a file is read in at a time, so that rows are tested before what
     // follows is read.
