@@ -128,6 +128,10 @@ void FileUriToPath(std::u16string& text) {
             authority = {};
         }
     }
+    // The slash in front of a drive goes (`/C:/a.mp3`); once the escapes are decoded, it is
+    // looked for again (`/C%3A/a.mp3`).
+    if (authority.empty() && path.size() >= 3 && path[0] == u'/' && IsUriDrive(path.substr(1)))
+        path.remove_prefix(1);
     // The pieces move to the front: each lands before (or where) it was read.
     char16_t* const start = text.data();
     char16_t* at = start;
@@ -154,6 +158,13 @@ bool UriPathNeedsDrive(std::u16string_view path) noexcept {
 }
 
 bool FileUriNeedsDrive(std::string_view uri) {
+    // What most URIs are: `file:///C:/...` or `file:/C:/...`.
+    for (const std::size_t drive : {std::size_t{8}, std::size_t{6}}) {
+        if (uri.size() >= drive + 3 && uri[drive - 1] == '/' && IsUriDrive(uri.substr(drive, 2)) &&
+            (uri[drive + 2] == '/' || uri[drive + 2] == '\\') &&
+            (drive == 6 || (uri[5] == '/' && uri[6] == '/')))
+            return false;
+    }
     const std::string_view head = uri.substr(0, std::min(uri.size(), kUriHeadBytes));
     // Read byte for character: only ASCII decides, and ASCII is the same in every encoding.
     std::u16string path(head.size(), u'\0');
@@ -173,9 +184,11 @@ bool HasPercentEscape(std::u16string_view text) noexcept {
 
 void PercentDecode(std::u16string& text, std::size_t from) {
     // Each escape takes three units and gives at most one, so the text is written behind
-    // where it is read.
+    // where it is read. Up to the first '%' nothing moves.
     const std::size_t size = text.size();
-    std::size_t read = from, write = from;
+    const std::size_t first = text.find(u'%', from);
+    if (first == std::u16string::npos) return;
+    std::size_t read = first, write = first;
     std::string bytes;
     auto escapeAt = [&](std::size_t at) {
         return size - at >= 3 && text[at] == u'%' && HexValue(text[at + 1]) >= 0 &&
