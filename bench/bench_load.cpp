@@ -4,7 +4,8 @@
 // rows must pay), and the bare existence tests alone on as many threads as the program uses;
 // for the copy, the same file list, built in advance, copied into a block of the system's memory
 // and handed to SetClipboardData. Run by bench/run under wine64; the files named by the
-// playlists are made by that script (C:\bench\files\dNNNN\NNNNNNN.ext).
+// playlists are made by that script (C:\bench\files\dNNNN\NNNNNNN.ext, and for the `file:` URIs
+// C:\bench\Artist N\Album M\NN Track.mp3).
 #include <windows.h>
 #include <commctrl.h>
 #include <psapi.h>
@@ -274,6 +275,50 @@ void EncodingFigures(std::size_t n, int runs) {
     std::printf("  ratio UTF-8/ANSI %.2f   target <= 1.20\n", u.median / a.median);
 }
 
+// The same entries as `file:` URIs and as plain paths: a URI must cost little more. Both name
+// C:\bench\Artist N\Album M\NN Track.mp3, which bench/run makes, so every file is there.
+void UriFigures(std::size_t n, int runs) {
+    const std::string paths = sonvista::bench::MakeNamedPlaylist(n, false);
+    const std::string uris = sonvista::bench::MakeNamedPlaylist(n, true);
+    const std::wstring pathsPath = L"C:\\bench\\named-paths.m3u";
+    const std::wstring urisPath = L"C:\\bench\\named-uris.m3u";
+    std::ofstream("C:\\bench\\named-paths.m3u", std::ios::binary) << paths;
+    std::ofstream("C:\\bench\\named-uris.m3u", std::ios::binary) << uris;
+
+    // One untimed open first: both name the same files, which the system's caches then hold.
+    MainForm->ClearList();
+    MainForm->LoadPlaylistFile(pathsPath);
+    std::vector<double> timesPaths, timesUris;
+    std::u16string shown;
+    for (int r = 0; r < runs; ++r) {
+        for (const bool asUri : {false, true}) {
+            MainForm->ClearList();
+            Pump();
+            const double t =
+                Time(1, [&] { MainForm->LoadPlaylistFile(asUri ? urisPath : pathsPath); }).median;
+            (asUri ? timesUris : timesPaths).push_back(t);
+            // Every row found, and listed as the path it names.
+            const sonvista::PlaylistStore& rows = MainForm->Rows();
+            std::size_t found = 0, named = 0;
+            for (std::size_t row = 0; row < rows.Count(); ++row) {
+                found += rows.Image(row) > 0;
+                rows.LocationText(row, shown);
+                const std::string path = sonvista::bench::NamedLocation(row, false);
+                named += std::equal(shown.begin(), shown.end(), path.begin(), path.end());
+            }
+            if (rows.Count() != n || found != n || named != n)
+                std::printf("  !! %s: %zu rows, %zu files found, %zu named as the path\n",
+                            asUri ? "URIs" : "paths", rows.Count(), found, named);
+            Pump();
+        }
+    }
+    const Figures p = Sorted(timesPaths), u = Sorted(timesUris);
+    std::printf("\nfile: URIs: %zu entries, every file present (%d runs)\n", n, runs);
+    Line("open, plain paths", p, n);
+    Line("open, the same as file: URIs", u, n);
+    std::printf("  ratio URIs/paths %.2f   target <= 1.1x\n", u.median / p.median);
+}
+
 void SelectFirst(TMainForm& form, int n) {
     HWND list = form.ListView1.Handle();
     SendMessageA(list, WM_SETREDRAW, FALSE, 0);
@@ -408,7 +453,8 @@ void CompareCopy(const char* what, std::size_t firstN) {
         std::size_t at = 0;
         MainForm->ListView1.Selection().ForEachRange([&](int from, int to) {
             for (int i = from; i <= to; ++i)
-                at = MainForm->Rows().CopyText(static_cast<std::size_t>(i), stagedBytes, at) + 1;
+                if (MainForm->Rows().CopyText(static_cast<std::size_t>(i), stagedBytes, at))
+                    stagedBytes[at++] = 0;
         });
         stagedBytes.resize(at);
     });
@@ -573,7 +619,9 @@ int main(int argc, char** argv) {
 
     // After the largest list's figures: these load lists of their own.
     for (const std::size_t n : sizes) {
-        if (n == 100'000) EncodingFigures(n, runsWanted > 0 ? runsWanted : 5);
+        if (n != 100'000) continue;
+        EncodingFigures(n, runsWanted > 0 ? runsWanted : 5);
+        UriFigures(n, runsWanted > 0 ? runsWanted : 5);
     }
 
     // Closing: the window and its list are destroyed with the largest playlist loaded.

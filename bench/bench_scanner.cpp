@@ -2,8 +2,10 @@
 // same bytes: what reading a playlist into the rows' store costs before any window or file
 // system is involved (no existence test runs). Then, on a line of its own, the whole load of
 // the core: scan, existence tests on the worker threads (every file missing, answered by a
-// fake probe at once) and the pass over the rows for icons.
+// fake probe at once) and the pass over the rows for icons. Last, the whole load of 100,000
+// entries named by `file:` URIs beside the same entries as plain paths, every file present.
 #include <cstring>
+#include <string_view>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -31,16 +33,86 @@ struct NoProbes final : ProbeRunner {
     }
 };
 
-// One load of `bytes` through the core; returns the rows stored.
-std::size_t Load(const std::string& bytes, ProbeRunner& runner) {
+// Every file under C:\bench present, answered at once, as the existence tests of files the
+// system has just looked at are: any location there in the system's own form (backslashes, no
+// percent escapes). A URI not made a path, or not decoded, is missing.
+struct AllPresent final : FileProbe {
+    bool Exists(const std::u16string& location) override {
+        constexpr std::u16string_view kFolder = u"C:\\bench\\";
+        return location.starts_with(kFolder) &&
+               location.find_first_of(u"/%") == std::u16string::npos;
+    }
+};
+
+// One load of `bytes` through the core into `store`.
+void LoadInto(const std::string& bytes, ProbeRunner& runner, FileProbe& probe,
+              PlaylistStore& store) {
     support::MemorySource source(bytes);
     PlaylistState state;
     TypeIconCache cache;
-    PlaylistStore store;
-    AllMissing probe;
     NoIcons icons;
     LoadPlaylist(source, u"C:\\list.m3u", state, cache, store, probe, icons, runner);
+}
+
+// One load of `bytes` through the core, every file missing; returns the rows stored.
+std::size_t Load(const std::string& bytes, ProbeRunner& runner) {
+    PlaylistStore store;
+    AllMissing probe;
+    LoadInto(bytes, runner, probe, store);
     return store.Count();
+}
+
+// The whole load of `entries` entries as `file:` URIs beside the same as plain paths, runs
+// taken in turn. Every file is present, so that every row is tested and then gets its image:
+// all the work on its text a row can ask for.
+void UriFigures(std::size_t entries, int runs) {
+    const std::string paths = MakeNamedPlaylist(entries, false);
+    const std::string uris = MakeNamedPlaylist(entries, true);
+    AllPresent files;
+    ThreadedProbeRunner workers;
+    {
+        // Untimed, and a check: both name the same files, and find every one.
+        PlaylistStore fromPaths, fromUris;
+        LoadInto(paths, workers, files, fromPaths);
+        LoadInto(uris, workers, files, fromUris);
+        std::size_t found = 0, same = 0;
+        std::u16string a, b;
+        for (std::size_t row = 0; row < fromUris.Count() && row < fromPaths.Count(); ++row) {
+            found += fromPaths.Image(row) > 0 && fromUris.Image(row) > 0;
+            fromPaths.LocationText(row, a);
+            fromUris.LocationText(row, b);
+            same += a == b;
+        }
+        if (fromPaths.Count() != entries || fromUris.Count() != entries || found != entries ||
+            same != entries)
+            std::printf("  !! %zu and %zu rows, %zu found in both, %zu alike; expected %zu\n",
+                        fromPaths.Count(), fromUris.Count(), found, same, entries);
+    }
+    std::vector<double> timesPaths, timesUris;
+    for (int r = 0; r < runs; ++r) {
+        for (const bool asUri : {false, true}) {
+            const std::string& bytes = asUri ? uris : paths;
+            const double t = Time(1, [&] {
+                                 PlaylistStore store;
+                                 LoadInto(bytes, workers, files, store);
+                             }).median;
+            (asUri ? timesUris : timesPaths).push_back(t);
+        }
+    }
+    const Figures p = Summary(timesPaths), u = Summary(timesUris);
+    const auto n = static_cast<double>(entries);
+    std::printf(
+        "file: URIs, %zu entries, every file present (%d runs each, in turn; %u test "
+        "threads)\n",
+        entries, runs, workers.Workers());
+    char label[96];
+    std::snprintf(label, sizeof label, "whole core load, plain paths (%.1f MB)",
+                  static_cast<double>(paths.size()) / 1e6);
+    Print(label, p, static_cast<double>(paths.size()), n);
+    std::snprintf(label, sizeof label, "the same as file:/// URIs (%.1f MB)",
+                  static_cast<double>(uris.size()) / 1e6);
+    Print(label, u, static_cast<double>(uris.size()), n);
+    std::printf("  ratio URIs/paths %.2f   target: <= 1.1x\n", u.median / p.median);
 }
 
 std::size_t SplitLines(const std::string& bytes) {
@@ -94,4 +166,5 @@ int main() {
         if (rows != entries || loaded != entries)
             std::printf("  !! expected %zu rows, got %zu and %zu\n", entries, rows, loaded);
     }
+    UriFigures(100'000, 15);
 }

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sonvista::bench {
@@ -26,9 +27,44 @@ inline std::string MakePlaylist(std::size_t entries, const std::string& folder =
     return out;
 }
 
+// The location of entry `i` of a playlist of named folders, ten tracks to an album and ten
+// albums to an artist: C:\bench\Artist N\Album M\NN Track.mp3 as a plain path, or as the
+// `file:` URI naming it, percent-encoded with forward slashes
+// (file:///C:/bench/Artist%20N/Album%20M/NN%20Track.mp3).
+inline std::string NamedLocation(std::size_t i, bool asUri) {
+    char out[128];
+    std::snprintf(out, sizeof out,
+                  asUri ? "file:///C:/bench/Artist%%20%zu/Album%%20%zu/%02zu%%20Track.mp3"
+                        : "C:\\bench\\Artist %zu\\Album %zu\\%02zu Track.mp3",
+                  i / 100 + 1, i / 10 % 10 + 1, i % 10 + 1);
+    return out;
+}
+
+// An extended M3U playlist of those locations, with the names MakePlaylist gives.
+inline std::string MakeNamedPlaylist(std::size_t entries, bool asUri) {
+    std::string out = "#EXTM3U\r\n";
+    out.reserve(entries * 112 + 16);
+    char line[128];
+    for (std::size_t i = 0; i < entries; ++i) {
+        const int n =
+            std::snprintf(line, sizeof line, "#EXTINF:%zu,Artist %05zu - Title of track %07zu\r\n",
+                          180 + i % 240, i % 1000, i);
+        out.append(line, static_cast<std::size_t>(n));
+        out += NamedLocation(i, asUri);
+        out += "\r\n";
+    }
+    return out;
+}
+
 struct Figures {
     double median = 0, min = 0, max = 0;  // seconds
 };
+
+// The median, the fastest and the slowest of times taken one by one.
+inline Figures Summary(std::vector<double> t) {
+    std::sort(t.begin(), t.end());
+    return {t[t.size() / 2], t.front(), t.back()};
+}
 
 // Runs `fn` `runs` times and reports the median, the fastest and the slowest run.
 template <class Fn>
@@ -40,8 +76,7 @@ Figures Time(int runs, Fn&& fn) {
         t.push_back(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
-    std::sort(t.begin(), t.end());
-    return {t[t.size() / 2], t.front(), t.back()};
+    return Summary(std::move(t));
 }
 
 inline void Print(const char* what, const Figures& f, double bytes, double items) {
