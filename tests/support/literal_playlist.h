@@ -73,13 +73,11 @@ struct Literal {
                 location += static_cast<char>(c);
                 if (ReadNextChar()) return;
             }
-            if (SkipLineEnd()) return;
             // A line of spaces and tabs alone is no entry; the name waits for the next.
-            if (IsBlank(location)) {
-                location.clear();
-                continue;
-            }
-            Emit();
+            const bool blank = IsBlank(location);
+            if (blank) location.clear();
+            if (SkipLineEnd()) return;
+            if (!blank) Emit();
         }
     }
 };

@@ -107,7 +107,7 @@ TEST(ScanState, OneLineOf100MBIsOneLocation) {
 // The scanner must give the same rows and leave the same texts as the literal rules, for any
 // bytes.
 TEST(ScanState, AgreesWithTheLiteralRulesOnRandomBytes) {
-    const char alphabet[] = {'#', ',', '\r', '\n', 'a', 'b', ':', '.', '\0', '\xE9'};
+    const char alphabet[] = {'#', ',', '\r', '\n', 'a', 'b', ':', '.', '\0', '\xE9', ' ', '\t'};
     std::mt19937 rng(20261215);
     for (int round = 0; round < 3000; ++round) {
         std::string bytes(rng() % 40, ' ');
