@@ -1,32 +1,46 @@
 // Any playlist path and any locations, looked up one after another in one type-icon cache
-// with a fake existence test and a fake shell. The image index is always 0 or a cached slot,
-// image k is always the icon of slot k's type, and one type always gets one index.
+// with a fake existence test and a fake shell. Each location is completed by the rule of its
+// form (a stream left alone, a `file:` URI made the path it names, the playlist's drive in
+// front where the path has none); the system is asked about nothing but what that names and,
+// for a path with percent escapes that names no file, its decoded form; a playlist that is not
+// on the network never makes it ask about another machine's path, and no playlist about a
+// device. The image index is always kNotAskedImage (nothing asked), 0 (a missing file) or a
+// cached slot, image k is always the icon of slot k's type, and one type always gets one index.
+// The location functions keep their promises on each location, read as Latin-1, as UTF-8 and
+// as any UTF-16 units.
 //
-// Then the same locations as the lines of a playlist, through the whole load: its existence
-// tests answered in an order drawn from the input, folders reported missing where no file in
-// them exists. The rows, their images and the shell's calls must be those of the lookups one
-// after another, with the texts decoded in the encoding the load chose. (A playlist that
-// starts with a byte-order mark is the text target's business.)
+// Then the same locations as the lines of a playlist, through the whole load, over a file
+// system of the texts that lookups of its rows ask about: its existence tests answered in an
+// order drawn from the input, folders reported missing where no file in them exists. The rows,
+// their locations and images and the shell's calls must be those of the lookups one after
+// another, with the texts decoded in the encoding the load chose, and the load asks about no
+// text such lookups do not (those of the rows read as UTF-8 while the encoding is open
+// included). (A playlist that starts with a byte-order mark is the text target's business.)
 //
 // The lookups one after another read the bytes as Latin-1, one character each, as the store
 // reads ANSI text until it is given the system's code page.
 //
 // Input: records separated by CR (a location never holds one: a CR ends its line). The first
-// record is the playlist's path; each later one is a flags byte and then a location. Flags bit
-// 0: the file exists; bits 1 to 7: what the shell adds to the icon index it is handed.
+// record is a flags byte and then the playlist's path; flags bit 0: the playlist lies on
+// another machine (what FileProbe::OnNetwork answers). Each later record is a flags byte and
+// then a location. Flags bit 0: the text the lookup asks about first exists; bit 1: the second
+// text it asks about, the percent-decoded one, exists; bits 2 to 7: what the shell adds to the
+// icon index it is handed.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <set>
-#include <algorithm>
-#include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
+#include "core/locations.h"
 #include "core/playlist.h"
 #include "core/playlist_text.h"
 #include "core/store.h"
+#include "core/text.h"
 #include "fuzz_check.h"
 #include "support/latin1.h"
 #include "support/literal_playlist.h"
@@ -36,19 +50,129 @@ namespace sonvista {
 namespace {
 
 using fuzz::Check;
-using support::Narrow;
+using fuzz::StaysOnThisMachine;
 using support::Widen;
 
+bool IsSeparator(char16_t c) {
+    return c == u'\\' || c == u'/';
+}
+
+bool TwoSeparatorsInFront(std::u16string_view text) {
+    return text.size() >= 2 && IsSeparator(text[0]) && IsSeparator(text[1]);
+}
+
+bool IsAsciiLetter(char16_t c) {
+    return (c | 0x20) >= u'a' && (c | 0x20) <= u'z';
+}
+
+// Whether the system may be asked about `text` at all, from a playlist on another machine or
+// not.
+bool MayBeAsked(std::u16string_view text, bool onNetwork) {
+    return KindOf(text) != PathKind::Device && (onNetwork || StaysOnThisMachine(text));
+}
+
+// Every question the load or a lookup asks must keep to that.
+void CheckAsked(std::u16string_view text, bool onNetwork) {
+    Check(onNetwork || StaysOnThisMachine(text),
+          "a playlist not on the network made the system reach another machine");
+    Check(KindOf(text) != PathKind::Device, "the system was asked about a device");
+}
+
+bool IsValidUtf16(std::u16string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] >= 0xDC00 && text[i] <= 0xDFFF) return false;
+        if (text[i] >= 0xD800 && text[i] <= 0xDBFF) {
+            if (i + 1 == text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) return false;
+            ++i;
+        }
+    }
+    return true;
+}
+
+// The bytes as UTF-16 units, low byte first: any units at all, lone surrogates included.
+std::u16string Units(std::string_view bytes) {
+    std::u16string out;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+        out += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                     static_cast<unsigned char>(bytes[i + 1]) << 8);
+    return out;
+}
+
+// Whether the path a `file:` URI names gets the playlist's drive: it has neither a drive (a
+// letter and ':') nor two separators in front.
+bool UriPathWantsDrive(std::u16string_view path) {
+    const bool drive = path.size() >= 2 && IsAsciiLetter(path[0]) && path[1] == u':';
+    return !drive && !TwoSeparatorsInFront(path);
+}
+
+std::u16string PathOfUri(std::u16string uri) {
+    FileUriToPath(uri);
+    return uri;
+}
+
+// The location functions on any text: they end, a `file:` URI's path and a decoded text are
+// never longer than what they came from, a path holds no '/', and valid UTF-16 stays valid.
+void CheckLocationFunctions(const std::u16string& text) {
+    const bool valid = IsValidUtf16(text);
+    (void)KindOf(text);
+    if (FormOf(text) == LocationForm::FileUri) {
+        const std::u16string path = PathOfUri(text);
+        Check(path.size() <= text.size(), "a file: URI's path is longer than the URI");
+        Check(path.find(u'/') == std::u16string::npos, "a file: URI's path keeps a '/'");
+        Check(!valid || IsValidUtf16(path), "a file: URI's path is invalid UTF-16");
+    }
+    std::u16string decoded = text;
+    PercentDecode(decoded);
+    Check(decoded.size() <= text.size(), "decoding made the text longer");
+    Check(HasPercentEscape(text) || decoded == text, "a text without escapes changed decoded");
+    Check(!valid || IsValidUtf16(decoded), "decoding made valid UTF-16 invalid");
+    // Decoding from a unit on leaves what is before it and decodes the rest alone.
+    const std::size_t from = std::min<std::size_t>(text.size(), 2);
+    std::u16string tail = text.substr(from);
+    PercentDecode(tail);
+    std::u16string fromOn = text;
+    PercentDecode(fromOn, from);
+    Check(fromOn == text.substr(0, from) + tail, "decoding from a unit on touched what is before");
+}
+
+// What one location's bytes say read in each way: the form and the escapes are decided on
+// ASCII alone, so any reading gives the same, as does the drive rule of a URI's bytes.
+void CheckReadings(std::string_view bytes) {
+    const std::u16string latin1 = Widen(bytes);
+    std::u16string utf8;
+    DecodeUtf8(bytes, utf8);
+    CheckLocationFunctions(latin1);
+    CheckLocationFunctions(utf8);
+    CheckLocationFunctions(Units(bytes));
+
+    const LocationForm form = FormOf(bytes);
+    Check(FormOf(latin1) == form && FormOf(utf8) == form, "the form depends on the encoding");
+    Check(HasPercentEscape(latin1) == HasPercentEscape(bytes), "escapes seen otherwise in bytes");
+    if (form == LocationForm::FileUri) {
+        const bool wantsDrive = FileUriNeedsDrive(bytes);
+        Check(UriPathWantsDrive(PathOfUri(latin1)) == wantsDrive &&
+                  UriPathWantsDrive(PathOfUri(utf8)) == wantsDrive,
+              "whether a file: URI gets the drive depends on the encoding");
+    }
+}
+
+// One lookup's existence test: every question noted, the first answered by flags bit 0, the
+// second by bit 1.
 class Probe final : public FileProbe {
   public:
     bool Exists(const std::u16string& location) override {
-        ++asked;
-        last = Narrow(location);
-        return exists;
+        CheckAsked(location, onNetwork);
+        asked.push_back(location);
+        return (flags >> (asked.size() - 1) & 1) != 0;
     }
-    bool exists = false;
-    int asked = 0;
-    std::string last;
+    bool OnNetwork(const std::u16string& path) override {
+        Check(path == playlistPath, "OnNetwork asked about another path than the playlist's");
+        return onNetwork;
+    }
+    unsigned flags = 0;
+    std::vector<std::u16string> asked;
+    std::u16string playlistPath;
+    bool onNetwork = false;
 };
 
 // The small image list: image 0 is the placeholder, each new type appends the icon of the file
@@ -57,30 +181,50 @@ class ImageList final : public TypeIcons {
   public:
     void AppendIconFor(const std::u16string& location, std::uint16_t& iconIndex) override {
         Check(iconIndex == left, "the icon index is not what the last lookup left");
-        images.push_back(Narrow(location));
+        images.push_back(location);
         iconIndex = static_cast<std::uint16_t>(iconIndex + shellAdds);
         left = iconIndex;
     }
-    std::vector<std::string> images{"placeholder"};
+    std::vector<std::u16string> images{u"placeholder"};
     unsigned shellAdds = 0;
     std::uint16_t left = 0;
 };
 
-// A file system of the locations given: a file exists when its first record said so. A folder
+// A file system of the texts the lookups one after another ask about. It is built by such
+// lookups, each given its record's flags: a text met for the first time exists as bit 0 says
+// for a lookup's first question, bit 1 for its second; a text met again answers as before.
+// Once built it answers from what it holds and notes every question: those of the lookups of
+// the rows as a file still open to UTF-8 reads them apart, the others with the rest. A folder
 // is reported missing when no existing file is in it, and the input's hash says so.
 class Files final : public FileProbe {
   public:
+    enum class Mode { Build, AsUtf8, Serve };
     bool Exists(const std::u16string& location) override {
-        const auto found = exists.find(location);
-        return found != exists.end() && found->second;
+        CheckAsked(location, onNetwork);
+        if (mode == Mode::Build)
+            return known.emplace(location, (flags >> questions++ & 1) != 0).first->second;
+        (mode == Mode::AsUtf8 ? asUtf8 : asked).insert(location);
+        const auto found = known.find(location);
+        return found != known.end() && found->second;
     }
     bool FolderMissing(const std::u16string& folder) override {
         Check(!folder.empty() && FolderOf(folder) == folder, "asked about no folder");
         return (std::hash<std::u16string>{}(folder) ^ salt) % 3 != 0 && !full.count(folder);
     }
-    std::map<std::u16string, bool> exists;
-    std::set<std::u16string> full;  // the folders of existing files
+    bool OnNetwork(const std::u16string&) override { return onNetwork; }
+    Mode mode = Mode::Build;
+    unsigned flags = 0, questions = 0;  // while it is built: the lookup's
+    std::unordered_map<std::u16string, bool> known;
+    std::unordered_set<std::u16string> full;  // the folders of existing files
+    std::unordered_set<std::u16string> asUtf8, asked;
     std::size_t salt = 0;
+    bool onNetwork = false;
+};
+
+// Icons for lookups whose images do not matter.
+class AnyIcons final : public TypeIcons {
+  public:
+    void AppendIconFor(const std::u16string&, std::uint16_t&) override {}
 };
 
 // The shell: each new type's file and the index it was handed are noted, and it adds 3.
@@ -138,10 +282,18 @@ class Shuffled final : public ProbeRunner {
 };
 
 // What follows the last '.', or the whole location without one.
-std::string Extension(std::string_view location) {
+std::u16string Extension(std::u16string_view location) {
     for (std::size_t i = location.size(); i-- > 0;)
-        if (location[i] == '.') return std::string(location.substr(i + 1));
-    return std::string(location);
+        if (location[i] == u'.') return std::u16string(location.substr(i + 1));
+    return std::u16string(location);
+}
+
+unsigned FlagsOf(const std::string& record) {
+    return record.empty() ? 0u : static_cast<unsigned char>(record[0]);
+}
+
+std::string TextOf(const std::string& record) {
+    return record.empty() ? record : record.substr(1);
 }
 
 }  // namespace
@@ -157,41 +309,82 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         input = cr == std::string_view::npos ? std::string_view() : input.substr(cr + 1);
         return std::string(record);
     };
-    const std::string playlistPath = next();
+    const std::string playlistRecord = next();
+    const bool onNetwork = (FlagsOf(playlistRecord) & 1) != 0;
+    const std::string playlistPath = TextOf(playlistRecord);
+    const std::u16string widePath = Widen(playlistPath);
     // The playlist's first two characters (a path shorter than that gives what it has; the
     // open dialog never returns one).
-    const std::string drive = playlistPath.substr(0, 2);
+    const std::u16string drive = Widen(playlistPath.substr(0, 2));
 
     TypeIconCache cache;
     Probe probe;
+    probe.playlistPath = widePath;
+    probe.onNetwork = onNetwork;
     ImageList images;
-    std::map<std::string, int> slotOf;  // every type met in an existing file, and its index
-    std::vector<std::string> typeOf{""};
+    std::unordered_map<std::u16string, int>
+        slotOf;  // every type met in an existing file, and its index
+    std::vector<std::u16string> typeOf{u""};
     while (!input.empty()) {
         const std::string record = next();
-        const auto flags = record.empty() ? 0u : static_cast<unsigned char>(record[0]);
-        const std::string given = record.empty() ? record : record.substr(1);
-        probe.exists = (flags & 1) != 0;
-        images.shellAdds = flags >> 1;
-        probe.asked = 0;
+        const unsigned flags = FlagsOf(record);
+        const std::string given = TextOf(record);
+        CheckReadings(given);
+        probe.flags = flags;
+        probe.asked.clear();
+        images.shellAdds = flags >> 2;
         const int count = cache.ExtCount();
 
-        std::u16string wide = Widen(given);
-        const int image = cache.GetIconIndex(wide, Widen(playlistPath), probe, images);
-        const std::string location = Narrow(wide);
-
-        const bool hasDrive = given.size() >= 2 && given[1] == ':';
-        Check(location == (hasDrive ? given : drive + given), "drive not completed as it should");
-        Check(probe.asked == 1 && probe.last == location,
-              "existence not tested once, for the completed location");
-        Check(image >= 0 && image <= cache.ExtCount(), "image index is no cached slot");
+        const std::u16string written = Widen(given);
+        std::u16string location = written;
+        const int image = cache.GetIconIndex(location, widePath, probe, images);
+        const std::vector<std::u16string>& asked = probe.asked;
+        Check(image >= kNotAskedImage && image <= cache.ExtCount(),
+              "image index is no cached slot");
         Check(images.images.size() == static_cast<std::size_t>(cache.ExtCount()) + 1,
               "image list does not hold one image per slot");
-        if (!probe.exists) {
-            Check(image == 0 && cache.ExtCount() == count, "a missing file is cached");
+
+        const LocationForm form = FormOf(given);
+        if (form == LocationForm::Stream) {
+            Check(image == kNotAskedImage && asked.empty() && location == written,
+                  "a stream was asked about, or changed");
             continue;
         }
-        const std::string type = Extension(given);
+        // What the location names: a URI's path, with the playlist's drive in front where it
+        // has no drive (its second character is not ':') and no server.
+        std::u16string named = written;
+        bool prefixed = !(given.size() >= 2 && given[1] == ':') && !TwoSeparatorsInFront(written);
+        if (form == LocationForm::FileUri) {
+            FileUriToPath(named);
+            prefixed = UriPathWantsDrive(named);
+        }
+        if (prefixed) named.insert(0, drive);
+        const std::size_t prefix = prefixed ? drive.size() : 0;
+
+        Check(asked.empty() == !MayBeAsked(named, onNetwork),
+              "not asked about what may be asked, or asked about what may not");
+        if (asked.empty()) {
+            Check(image == kNotAskedImage && location == named,
+                  "a location not asked about is not listed as it names");
+            continue;
+        }
+        Check(asked[0] == named, "the first question is not the location as named, completed");
+        std::u16string decoded = named;
+        PercentDecode(decoded, prefix);
+        const bool secondWanted = (flags & 1) == 0 && form == LocationForm::Path &&
+                                  HasPercentEscape(given) && MayBeAsked(decoded, onNetwork);
+        Check(asked.size() == (secondWanted ? 2u : 1u), "the decoded form asked otherwise");
+        if (secondWanted)
+            Check(asked[1] == decoded && decoded.size() < named.size(),
+                  "the second question is not the location decoded");
+        const bool found = (flags >> (asked.size() - 1) & 1) != 0;
+        if (!found) {
+            Check(image == 0 && cache.ExtCount() == count && location == named,
+                  "a missing file is cached, or listed otherwise than as named");
+            continue;
+        }
+        Check(image > 0 && location == asked.back(), "a file found is not listed as found");
+        const std::u16string type = Extension(std::u16string_view(location).substr(prefix));
         const auto known = slotOf.find(type);
         if (known != slotOf.end()) {
             Check(image == known->second, "one type, two image indexes");
@@ -205,8 +398,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // Slot k holds the type of image k.
     for (int k = 1; k <= cache.ExtCount(); ++k)
-        Check(Narrow(cache.Slot(k)) == typeOf[static_cast<std::size_t>(k)],
-              "slot k is not image k's type");
+        Check(cache.Slot(k) == typeOf[static_cast<std::size_t>(k)], "slot k is not image k's type");
     Check(cache.TypeIconIndex == images.left, "the icon index the shell left is not kept");
 
     // The whole load over the same locations, one per line, in the encoding the file's text
@@ -214,10 +406,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     input = std::string_view(reinterpret_cast<const char*>(data), size);
     next();
     std::string playlist;
-    std::vector<std::string> records;
+    // A location's bytes: the flags of the first record that holds it as a line (an LF in a
+    // record ends a line too).
+    std::unordered_map<std::string, unsigned> flagsOf;
     while (!input.empty()) {
-        records.push_back(next());
-        playlist += (records.back().empty() ? records.back() : records.back().substr(1)) + "\r\n";
+        const std::string record = next();
+        const std::string lines = TextOf(record);
+        for (std::size_t at = 0, lf; at <= lines.size(); at = lf + 1) {
+            lf = std::min(lines.size(), lines.find('\n', at));
+            flagsOf.emplace(lines.substr(at, lf - at), FlagsOf(record));
+        }
+        playlist += lines + "\r\n";
     }
     support::MemorySource text(playlist);
     PlaylistText encoding(text, NamesUtf8Playlist(std::string_view(playlistPath)));
@@ -236,30 +435,49 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return out;
     };
 
-    Files files;
-    for (const std::string& record : records) {
-        const auto flags = record.empty() ? 0u : static_cast<unsigned char>(record[0]);
-        std::u16string location = decode(record.empty() ? record : record.substr(1));
-        if (!HasDrive(location)) location.insert(0, Widen(drive));
-        const bool exists = (flags & 1) != 0;
-        files.exists.emplace(location, exists);
-        if (exists && files.exists[location]) files.full.insert(std::u16string(FolderOf(location)));
-    }
-    files.salt =
-        std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(data), size));
-
     support::Literal literal;
     literal.bytes = playlist;
     literal.drive.clear();
     literal.Run();
+
+    // The files: what the lookups one after another ask about, each existing as the flags of
+    // its row's record say. While the file's encoding is open the load may test a row as it
+    // reads in UTF-8: what such lookups ask is noted too.
+    Files files;
+    files.onNetwork = onNetwork;
+    auto lookUpEach = [&](Files::Mode mode, auto decodeRow) {
+        files.mode = mode;
+        TypeIconCache apart;
+        AnyIcons icons;
+        for (const support::Row& row : literal.rows) {
+            const auto known = flagsOf.find(row.location);
+            files.flags = known == flagsOf.end() ? 0 : known->second;
+            files.questions = 0;
+            std::u16string location = decodeRow(row.location);
+            apart.GetIconIndex(location, widePath, files, icons);
+        }
+    };
+    lookUpEach(Files::Mode::Build, decode);
+    if (encoding.Encoding() != TextEncoding::Utf8) {
+        lookUpEach(Files::Mode::AsUtf8, [](const std::string& bytes) {
+            std::u16string out;
+            DecodeUtf8(bytes, out);
+            return out;
+        });
+    }
+    files.mode = Files::Mode::Serve;
+    for (const auto& [location, exists] : files.known)
+        if (exists) files.full.insert(std::u16string(FolderOf(location)));
+    files.salt =
+        std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(data), size));
+
     TypeIconCache oneByOne;
     Shell shellOneByOne;
     std::vector<int> expectedImages;
     std::vector<std::u16string> expectedLocations;
     for (const support::Row& row : literal.rows) {
         std::u16string location = decode(row.location);
-        expectedImages.push_back(
-            oneByOne.GetIconIndex(location, Widen(playlistPath), files, shellOneByOne));
+        expectedImages.push_back(oneByOne.GetIconIndex(location, widePath, files, shellOneByOne));
         expectedLocations.push_back(location);
     }
 
@@ -269,8 +487,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     PlaylistStore store;
     Shuffled runner(files.salt);
     support::MemorySource source(playlist);
-    Check(LoadPlaylist(source, Widen(playlistPath), state, piped, store, files, shellPiped,
-                       runner) == LoadResult::Done,
+    Check(LoadPlaylist(source, widePath, state, piped, store, files, shellPiped, runner) ==
+              LoadResult::Done,
           "the load stopped");
     Check(store.Encoding() == encoding.Encoding(), "another encoding");
     Check(store.Count() == literal.rows.size(), "another number of rows");
@@ -282,6 +500,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(store.Image(i) == expectedImages[i], "a row's image differs");
     }
     Check(shellPiped.calls == shellOneByOne.calls, "the shell was asked otherwise");
+    for (const std::u16string& question : files.asked)
+        Check(files.known.count(question) || files.asUtf8.count(question),
+              "the load asked about a text no lookup of its rows asks about");
     Check(piped.TypeIconIndex == oneByOne.TypeIconIndex, "another icon index left");
     return 0;
 }

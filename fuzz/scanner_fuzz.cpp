@@ -1,7 +1,10 @@
 // Any bytes as a playlist, delivered in reads of varying sizes: the scanner must end, give the
 // rows and leave the texts that the literal rules give, and make every row of the file's own
 // bytes, in file order. (A file with a byte-order mark is read as the text in front of the
-// scanner leaves it: the mark dropped, or UTF-16 made UTF-8.)
+// scanner leaves it: the mark dropped, or UTF-16 made UTF-8.) The playlist is on a local disk
+// and no file exists: the system is never asked about a path that may lead off this machine,
+// and a row shows the placeholder image where its location was asked about, the image of rows
+// not asked about where it is a stream or leads off this machine.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/locations.h"
 #include "core/playlist.h"
 #include "core/playlist_text.h"
 #include "fuzz_check.h"
@@ -20,6 +24,7 @@ namespace sonvista {
 namespace {
 
 using fuzz::Check;
+using fuzz::StaysOnThisMachine;
 using support::Literal;
 using support::Row;
 
@@ -67,7 +72,11 @@ class ChunkedSource final : public ByteSource {
 // No file exists, so no icon is ever asked for; the tests run here, in file order.
 class NoFiles final : public FileProbe {
   public:
-    bool Exists(const std::u16string&) override { return false; }
+    bool Exists(const std::u16string& location) override {
+        Check(StaysOnThisMachine(location),
+              "a local playlist made the system reach another machine");
+        return false;
+    }
 };
 class NoIcons final : public TypeIcons {
   public:
@@ -129,8 +138,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const LoadResult result =
         LoadPlaylist(source, u"C:\\lists\\a.m3u", state, cache, store, probe, icons, runner);
     std::vector<Row> rows;
+    std::u16string location;
     for (std::size_t i = 0; i < store.Count(); ++i) {
-        fuzz::Check(store.Image(i) == 0, "a missing file has an image");
+        // Only the location as written (a URI as the path it names) decides whether the system
+        // is asked: its decoded form is asked about only where that one was.
+        store.LocationText(i, location);
+        const bool asked =
+            FormOf(store.Location(i)) != LocationForm::Stream && StaysOnThisMachine(location);
+        fuzz::Check(store.Image(i) == (asked ? 0 : kNotAskedImage),
+                    "a row's image is not what its asking gives");
         rows.push_back({std::string(store.Name(i)), std::string(store.Location(i))});
     }
 
