@@ -8,6 +8,7 @@
 #include <cwchar>
 #include <limits>
 #include <utility>
+#include <vector>
 
 namespace sonvista::win {
 
@@ -185,10 +186,28 @@ void ShellTypeIcons::AppendIconFor(const std::u16string& location, std::uint16_t
     }
     // The list keeps its own copy of the image; the icon itself is not needed afterwards.
     const OwnedIcon typeIcon(icon ? icon : GenericDocumentIcon(instance_, documentIconId_));
-    int at = AppendImage(images_, typeIcon.get(), instance_, documentIconId_);
-    // The new image moves down before the program's own pictures at the end.
-    for (int i = 0; i < fixedAfter_ && at > 0; ++i, --at)
-        ImageList_Copy(images_, at - 1, images_, at, ILCF_SWAP);
+    const int count = ImageList_GetImageCount(images_);
+    const int fixed = std::clamp(fixedAfter_, 0, count);
+    if (fixed == 0) {
+        AppendImage(images_, typeIcon.get(), instance_, documentIconId_);
+        return;
+    }
+    // The program's own pictures at the end each move one place on, and the type's image takes
+    // the first one's place. Every image is written whole by the list's own add and replace,
+    // which also record whether it has an alpha channel: swapping images in place
+    // (ImageList_Copy) moves their pixels without that, and under Wine a masked picture moved
+    // to where an icon with alpha was is then drawn as nothing.
+    std::vector<OwnedIcon> pictures;
+    for (int i = count - fixed; i < count; ++i)
+        pictures.emplace_back(ImageList_GetIcon(images_, i, ILD_NORMAL));
+    AppendImage(images_, pictures.back().get(), instance_, documentIconId_);
+    for (int k = fixed - 2; k >= 0; --k)
+        ImageList_ReplaceIcon(images_, count - fixed + k + 1,
+                              pictures[static_cast<std::size_t>(k)].get());
+    if (ImageList_ReplaceIcon(images_, count - fixed, typeIcon.get()) < 0) {
+        const OwnedIcon generic(GenericDocumentIcon(instance_, documentIconId_));
+        ImageList_ReplaceIcon(images_, count - fixed, generic.get());
+    }
 }
 
 int ShellTypeIcons::AppendImage(HIMAGELIST images, HICON icon, HINSTANCE instance,

@@ -23,6 +23,8 @@ const Scenario kScenarios[] = {
     {"playlists", e2e::PlaylistsScenario},
     {"open-errors", e2e::OpenErrorsScenario},
     {"screenshot", e2e::ScreenshotScenario},
+    {"locations", e2e::LocationsScenario},
+    {"current-folder", e2e::CurrentFolderScenario},
     {"copy", e2e::CopyScenario},
     {"full-paths", e2e::FullPathsScenario},
     {"clipboard-on-exit", e2e::ClipboardOnExitScenario},

@@ -67,19 +67,29 @@ void PlaylistsScenario() {
         {"bom.m3u",
          "\xEF\xBB\xBF#EXTM3U\r\n#EXTINF:1,One\r\nC:\\test\\a.mp3\r\n",
          {{"One", "C:\\test\\a.mp3", 1}}},
-        {"lf-comment.m3u", "#EXTM3U\n#EXTINF:1,x\nC:\\test\\a.mp3\n", {}},
+        // An LF alone ends a line as CR LF does, and a CR alone.
+        {"lf-comment.m3u",
+         "#EXTM3U\n#EXTINF:1,x\nC:\\test\\a.mp3\n",
+         {{"x", "C:\\test\\a.mp3", 1}}},
         {"lf-only.m3u",
          "C:\\test\\a.mp3\nC:\\test\\b.mp3\n",
-         {{"", "C:\\test\\a.mp3\nC:\\test\\b.mp3\n", 0}}},
+         {{"", "C:\\test\\a.mp3", 1}, {"", "C:\\test\\b.mp3", 1}}},
+        {"mixed-ends.m3u",
+         "#EXTINF:1,One\nC:\\test\\a.mp3\r#EXTINF:1,Two\r\nC:\\test\\b.mp3\n\rC:\\test\\song.txt",
+         {{"One", "C:\\test\\a.mp3", 1},
+          {"Two", "C:\\test\\b.mp3", 1},
+          {"", "C:\\test\\song.txt", 3}}},
         {"names.m3u",
          "#EXTM3U x=1,y\r\n#EXTINF:215,Artist, Title\r\nC:\\test\\a.mp3\r\n"
          "#A,x\r\n#B,y\r\nC:\\test\\song.txt\r\n#nocomma\r\nC:\\test\\b.mp3\r\n",
          {{"yArtist, Title", "C:\\test\\a.mp3", 1},
           {"xy", "C:\\test\\song.txt", 3},
           {"", "C:\\test\\b.mp3", 1}}},
+        // Empty lines and lines of spaces and tabs are no entries: the name waits for the next.
         {"blank.m3u",
-         "#EXTINF:1,Blank\r\n\r\n#EXTINF:1,After\r\nC:\\test\\B2.MP3\r\nC:\\test\\song.txt\r\n",
-         {{"Blank", "C:", 0}, {"After", "C:\\test\\B2.MP3", 4}, {"", "C:\\test\\song.txt", 3}}},
+         "#EXTINF:1,Blank\r\n\r\n \t\n\t\r#EXTINF:1,After\r\nC:\\test\\B2.MP3\r\n\n\n"
+         "C:\\test\\song.txt\r\n    ",
+         {{"BlankAfter", "C:\\test\\B2.MP3", 4}, {"", "C:\\test\\song.txt", 3}}},
         {"header.m3u", "#EXTM3U\r\n", {}},
         {"empty.m3u", "", {}},
     };

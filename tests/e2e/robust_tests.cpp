@@ -1,11 +1,11 @@
 // Input no one would write by hand and more than anyone would select: long lines, lone CRs,
 // NUL bytes, every byte value, random and binary files, wildcards, paths around MAX_PATH, 150
-// file types, lines of 5 MB with no CR, a folder typed into the open dialog and a 20,000-row
-// copy, also with the clipboard held by the driver. Every case must end in the rows (or the
-// file list) that the reading and copying rules give, or in the error box; never in a crash, a
-// hang or a cut-off text; and the program's peak memory must stay within a bound that follows
-// from the input. The same at full size, lines of 100 MB and a million entries, runs only with
-// the long tests (huge-line-100mb, million-entries).
+// file types, lines of 5 MB with no CR or ended by an LF alone, a folder typed into the open dialog
+// and a 20,000-row copy, also with the clipboard held by the driver. Every case must end in the
+// rows (or the file list) that the reading and copying rules give, or in the error box; never in a
+// crash, a hang or a cut-off text; and the program's peak memory must stay within a bound that
+// follows from the input. The same at full size, lines of 100 MB and a million entries, runs only
+// with the long tests (huge-line-100mb, million-entries).
 #include "scenarios.h"
 
 #include <shellapi.h>
@@ -50,11 +50,59 @@ std::string BlockBorders() {
     return bytes;
 }
 
+// How a listed location is treated, from its first characters: a stream (`scheme://...`, a
+// scheme of two or more characters) and another machine's path (`\\server\share`, also as
+// `//server/share` or `\\?\UNC\...`) are not looked for from a playlist on a local disk, a
+// device (`\\.\...`, any other `\\?\...` but a drive's) never; the rest is a path of this
+// machine. None of the hostile inputs holds a `file:` URI: the locations scenario has those.
+enum class Kind { Local, Network, Device, Stream };
+
+Kind KindOf(const std::string& location) {
+    auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    auto separator = [&](size_t i) {
+        return i < location.size() && (location[i] == '\\' || location[i] == '/');
+    };
+    if (!location.empty() && letter(location[0])) {
+        size_t i = 1;
+        while (i < location.size() &&
+               (letter(location[i]) || (location[i] >= '0' && location[i] <= '9') ||
+                location[i] == '+' || location[i] == '-' || location[i] == '.'))
+            ++i;
+        if (i >= 2 && location.compare(i, 3, "://") == 0) return Kind::Stream;
+    }
+    if (!separator(0) || !separator(1)) return Kind::Local;
+    if ((location.size() < 3 || (location[2] != '?' && location[2] != '.')) || !separator(3))
+        return Kind::Network;
+    if (location[2] == '.') return Kind::Device;
+    const std::string rest = location.substr(4);
+    if (rest.size() >= 3 && (rest[0] | 0x20) == 'u' && (rest[1] | 0x20) == 'n' &&
+        (rest[2] | 0x20) == 'c' && (rest.size() == 3 || rest[3] == '\\' || rest[3] == '/'))
+        return Kind::Network;
+    return rest.size() >= 2 && letter(rest[0]) && rest[1] == ':' ? Kind::Local : Kind::Device;
+}
+
+// What the file list holds for a listed location (ANSI bytes, decoded one by one in the code
+// page): nothing for a stream or a device; otherwise the location with every '/' made '\\',
+// resolved as CopiedLocation says (the caller makes the playlist's folder current).
+bool CopiedPath(const std::string& location, std::wstring& path) {
+    const Kind kind = KindOf(location);
+    if (kind == Kind::Stream || kind == Kind::Device) return false;
+    std::wstring units;
+    for (char b : location) {
+        WCHAR unit = 0;
+        MultiByteToWideChar(CP_ACP, 0, &b, 1, &unit, 1);
+        units += unit == L'/' ? L'\\' : unit;
+    }
+    path = CopiedLocation(units);
+    return true;
+}
+
 // The rows one program run must show, playlist after playlist: the reading rules read
-// literally, each location completed with the playlist's drive, and an image for each type of
-// the locations the test states to name existing files (listed up to their first NUL, as the
-// list shows them and the system reads them). The type cache lives as long as the window, so it
-// is kept here across loads too.
+// literally, each location completed with the playlist's drive (unless it is a stream or starts
+// with two separators), and an image for each type of the locations the test states to name
+// existing files (listed up to their first NUL, as the list shows them and the system reads
+// them). The rows not looked for show the globe, the image after every type icon met so far.
+// The type cache lives as long as the window, so it is kept here across loads too.
 class Expectation {
   public:
     std::vector<Row> Load(const std::string& playlistPath, const std::string& bytes,
@@ -64,25 +112,35 @@ class Expectation {
         literal.drive.clear();  // the drive goes in below, once the type is taken
         literal.Run();
         std::vector<Row> rows;
+        std::vector<size_t> notLookedFor;
         for (const sonvista::support::Row& e : literal.rows) {
             const size_t dot = e.location.rfind('.');
             const std::string type =
                 dot == std::string::npos ? e.location : e.location.substr(dot + 1);
             std::string location = e.location;
-            if (location.size() < 2 || location[1] != ':') {
+            const Kind kind = KindOf(location);
+            const bool twoSeparators = location.size() >= 2 &&
+                                       (location[0] == '\\' || location[0] == '/') &&
+                                       (location[1] == '\\' || location[1] == '/');
+            if (kind != Kind::Stream && !twoSeparators &&
+                (location.size() < 2 || location[1] != ':')) {
                 location.insert(0, playlistPath, 0, 2);
             }
             Row r;
             r.name = e.name.c_str();
             r.location = location.c_str();
             r.image = 0;
-            if (existing.count(r.location) != 0) {
+            if (kind != Kind::Local) {
+                notLookedFor.push_back(rows.size());
+            } else if (existing.count(r.location) != 0) {
                 auto slot = std::find(types_.begin(), types_.end(), type);
                 if (slot == types_.end()) slot = types_.insert(types_.end(), type);
                 r.image = static_cast<int>(slot - types_.begin()) + 1;
             }
             rows.push_back(r);
         }
+        for (size_t i : notLookedFor)
+            rows[i].image = static_cast<int>(types_.size()) + 1;
         return rows;
     }
 
@@ -130,11 +188,11 @@ bool SetWriteYear(const std::string& path, int year) {
     return ok;
 }
 
-// Control+A, then Control+C in the list; the file list must hold every row's file (`paths`) in
+// Control+A, then Control+C in the list; the file list must hold the rows' files (`paths`) in
 // list order, and both keys must be done within `limitMs` each.
 void CheckSelectAllAndCopy(Target& t, const std::string& what,
                            const std::vector<std::wstring>& paths, DWORD limitMs) {
-    const int rows = static_cast<int>(paths.size());
+    const int rows = t.RowCount();
     Click(t.RowPoint(0));
     ULONGLONG start = GetTickCount64();
     Chord({VK_CONTROL, 'A'});
@@ -222,12 +280,13 @@ void OddPlaylistsScenario() {
     // A case with copyAll is then copied whole: Control+A, Control+C give the listed locations,
     // in order.
     const std::vector<PlaylistCase> cases = {
-        // A CR alone ends a line; the last line is listed at the end of the file.
+        // A CR alone ends a line, and the empty line between two is no entry; the last line is
+        // listed at the end of the file.
         {"cr-only.m3u",
          "#EXTM3U\r#EXTINF:1,One\rC:\\test\\a.mp3\r\r#EXTINF:2,Two\rC:\\test\\song.txt",
-         {{"One", "C:\\test\\a.mp3", 1}, {"", "C:", 0}, {"Two", "C:\\test\\song.txt", 2}}},
-        // Four CRs: three empty locations; the fourth line is cut off by the end of the file.
-        {"crs.m3u", "\r\r\r\r", {{"", "C:", 0}, {"", "C:", 0}, {"", "C:", 0}}},
+         {{"One", "C:\\test\\a.mp3", 1}, {"Two", "C:\\test\\song.txt", 2}}},
+        // Line ends alone, also with spaces and tabs between them: no entry at all.
+        {"crs.m3u", "\r\r\r\r\n\n \r\t\n\r\n", {}},
         // A million-character name and location are listed whole, and copied whole.
         {"long-lines.m3u",
          "#EXTINF:1," + longName + "\r\n" + longLocation +
@@ -334,13 +393,13 @@ void BytesAndPathsScenario() {
     std::string everyByte;
     for (int i = 0; i < 3 * 256; ++i)
         everyByte += static_cast<char>(i / 256 == 1 ? 255 - i % 256 : i % 256);
-    // One entry whose name and location hold every byte from 0x01 to 0xFF but CR, which ends
-    // the line wherever it stands.
-    std::string allButCr;
+    // One entry whose name and location hold every byte from 0x01 to 0xFF but CR and LF, which
+    // end the line wherever they stand.
+    std::string allButLineEnds;
     for (int i = 1; i < 256; ++i)
-        if (i != '\r') allButCr += static_cast<char>(i);
+        if (i != '\r' && i != '\n') allButLineEnds += static_cast<char>(i);
     const std::string allBytes =
-        "#EXTINF:1," + allButCr + "\r\nC:\\test\\robust\\" + allButCr + "\r\n";
+        "#EXTINF:1," + allButLineEnds + "\r\nC:\\test\\robust\\" + allButLineEnds + "\r\n";
 
     // The files of the borders playlist are the common ones in C:\test; no location of the
     // program, the noise or the byte values names a file. A case with copyAll is then copied
@@ -372,13 +431,8 @@ void BytesAndPathsScenario() {
         std::vector<std::wstring> units;
         SetCurrentDirectoryA(kDir.c_str());
         for (const Row& r : c.rows) {
-            std::wstring u;
-            for (char b : r.location) {
-                WCHAR unit = 0;
-                MultiByteToWideChar(CP_ACP, 0, &b, 1, &unit, 1);
-                u += unit;
-            }
-            units.push_back(CopiedLocation(u));
+            std::wstring path;
+            if (CopiedPath(r.location, path)) units.push_back(path);
         }
         SetCurrentDirectoryA("C:\\");
         CheckSelectAllAndCopy(t, c.file, units, 5000);
@@ -674,8 +728,8 @@ void ManyEntries(int rows, DWORD loadLimitMs) {
           Format("%llu ms", GetTickCount64() - closing));
 }
 
-// Lines longer than anything real, each `size` bytes with no CR anywhere, each in a program
-// run of its own so that the peak memory is that line's.
+// Lines longer than anything real: files of `size` bytes with no CR anywhere, one line or a few
+// ended by an LF alone, each in a program run of its own so that the peak memory is its own.
 void HugeLines(size_t size) {
     MakeDirectory(kDir);
     const std::string path = kDir + "\\line.m3u";
@@ -686,12 +740,30 @@ void HugeLines(size_t size) {
         bytes += std::string(size - bytes.size() - tail.size(), 'x');
         return bytes + tail;
     };
+    auto quarters = [&] {
+        std::string bytes;
+        for (int i = 0; i < 4; ++i) {
+            const std::string head = Format("C:\\test\\robust\\q%d", i);
+            bytes +=
+                head + std::string(size / 4 - head.size() - 5, 'x') + ".mp3" + (i < 3 ? "\n" : "");
+        }
+        return bytes;
+    };
+    auto halves = [&] {
+        std::string bytes;
+        const std::string location = "\nC:\\test\\a.mp3\n";
+        for (char c : {'m', 'n'}) {
+            const std::string head = "#EXTINF:1,";
+            bytes += head + std::string(size / 2 - head.size() - location.size(), c) + location;
+        }
+        return bytes;
+    };
     const std::string mb = MegabytesText(size);
-    // The memory a line may take, in file sizes. A listed location is held by the reader, kept
+    // The memory a line may take, in file sizes. A listed text is held by the reader, kept
     // by the list as UTF-16 (twice its size), and converted to UTF-16 once more on its way
-    // there: 5 times the file under Wine 8, so at most 6. A comment line's name is only held
-    // by the reader, which may grow it by doubling: at most 2. Both plus 64 MB for the open
-    // dialog's own modules.
+    // there: 5 times the file under Wine 8, so at most 6. A comment line's name that is never
+    // listed is only held by the reader, which may grow it by doubling: at most 2. Both plus
+    // 64 MB for the open dialog's own modules.
     struct Case {
         std::string what;
         std::string bytes;
@@ -702,15 +774,15 @@ void HugeLines(size_t size) {
         {mb + " location line", repeat("C:\\test\\robust\\", "x", ".mp3"), 6},
         // One comment line with no line end: it names an entry that never comes.
         {mb + " comment line", repeat("#EXTINF:1,", "n", ""), 2},
-        // Lines that end in LF alone are one line: its whole content, LFs included, is one
-        // location; or, when it starts with '#', one comment line and nothing is listed.
-        {mb + " of LF-ended locations", repeat("", "C:\\test\\a.mp3\n", ""), 6},
-        {mb + " of LF-ended entries", repeat("", "#EXTINF:1,x\nC:\\test\\a.mp3\n", ""), 2},
+        // Lines that end in LF alone: four locations of a quarter each, the last one cut off by
+        // the end of the file; and two entries whose names take half each, both listed.
+        {mb + " in four LF-ended locations", quarters(), 6},
+        {mb + " in two LF-ended entries with long names", halves(), 6},
     };
     for (const Case& c : cases) {
         if (!Check(WriteBytes(path, c.bytes), c.what + ": written")) continue;
-        // No line of these names a file.
-        const std::vector<Row> want = Expectation().Load(path, c.bytes, {});
+        // No line of these names a file but C:\test\a.mp3.
+        const std::vector<Row> want = Expectation().Load(path, c.bytes, {"C:\\test\\a.mp3"});
 
         Target t;
         if (!t.Start()) return;

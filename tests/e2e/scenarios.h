@@ -43,6 +43,10 @@ void ExitScenario();
 void PlaylistsScenario();
 void OpenErrorsScenario();
 void ScreenshotScenario();
+// Locations as players write them (LF line ends, file: URIs, streams, network paths), and the
+// current folder the open command leaves
+void LocationsScenario();
+void CurrentFolderScenario();
 // Copy command
 void CopyScenario();
 void FullPathsScenario();
