@@ -586,10 +586,10 @@ int Target::ColumnCount() {
     return header ? static_cast<int>(SendBounded(header, HDM_GETITEMCOUNT, 0, 0)) : -1;
 }
 
-RECT Target::RowRect(int i) {
+RECT Target::RowRect(int i, int part) {
     Remote mem(process, sizeof(RECT));
     RECT r{};
-    r.left = LVIR_BOUNDS;
+    r.left = part;
     mem.Write(&r, sizeof r);
     SendBounded(list, LVM_GETITEMRECT, i, reinterpret_cast<LPARAM>(mem.At()));
     mem.Read(&r, sizeof r, mem.At());

@@ -113,7 +113,8 @@ class Target {
     Row GetRow(int i);
     std::string ColumnText(int col, int* width);
     int ColumnCount();
-    RECT RowRect(int i);    // screen coordinates
+    // Screen coordinates of a row, or of a part of it (LVIR_ICON: its image).
+    RECT RowRect(int i, int part = LVIR_BOUNDS);
     POINT RowPoint(int i);  // a point on the row's Name cell
     bool ButtonEnabled(int id);
     RECT ButtonRect(int id);  // screen coordinates

@@ -20,15 +20,8 @@ int GlobePixels(Target& t, int row) {
     t.MakeForeground();
     SendMessageA(t.list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
     Settle(300);
-    Remote mem(t.process, sizeof(RECT));
-    RECT r{};
-    r.left = LVIR_ICON;
-    mem.Write(&r, sizeof r);
-    SendMessageA(t.list, LVM_GETITEMRECT, static_cast<WPARAM>(row),
-                 reinterpret_cast<LPARAM>(mem.At()));
-    mem.Read(&r, sizeof r, mem.At());
-    MapWindowPoints(t.list, nullptr, reinterpret_cast<POINT*>(&r), 2);
-    return CountPixels(r, [](int red, int g, int b) { return red == 40 && g == 110 && b == 230; });
+    return CountPixels(t.RowRect(row, LVIR_ICON),
+                       [](int red, int g, int b) { return red == 40 && g == 110 && b == 230; });
 }
 
 // A playlist, the rows it must give, a row that must show the globe (or -1), and the file

@@ -599,14 +599,7 @@ void ManyTypesScenario() {
     for (int row : {0, 98, 99, kTypes - 1}) {
         SendMessageA(t.list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
         Settle(300);
-        Remote mem(t.process, sizeof(RECT));
-        RECT r{};
-        r.left = LVIR_ICON;
-        mem.Write(&r, sizeof r);
-        SendMessageA(t.list, LVM_GETITEMRECT, static_cast<WPARAM>(row),
-                     reinterpret_cast<LPARAM>(mem.At()));
-        mem.Read(&r, sizeof r, mem.At());
-        MapWindowPoints(t.list, nullptr, reinterpret_cast<POINT*>(&r), 2);
+        RECT r = t.RowRect(row, LVIR_ICON);
         InflateRect(&r, -1, -1);
         const int drawn =
             CountPixels(r, [](int red, int g, int b) { return red < 200 || g < 200 || b < 200; });
