@@ -36,7 +36,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/locations.h"
+#include "core/paths.h"
 #include "core/playlist.h"
 #include "core/playlist_text.h"
 #include "core/store.h"

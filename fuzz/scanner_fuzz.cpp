@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/locations.h"
+#include "core/paths.h"
 #include "core/playlist.h"
 #include "core/playlist_text.h"
 #include "fuzz_check.h"

@@ -20,20 +20,4 @@ std::optional<std::size_t> DropBlockSize(std::size_t staged);
 // unit) into `block`, which must be exactly DropBlockSize(staged.size()) bytes long.
 void WriteDropBlock(std::span<const char16_t> staged, std::span<unsigned char> block);
 
-// Whether a location goes into the file list as its full path, resolved against the current
-// directory of its drive, rather than as it is listed. A full path (`C:\...`, `\\server\...`,
-// `\\?\...`, either slash) is copied as it is, and so is a bare drive (`D:`, what an empty
-// location becomes), which names no file. Anything else would name a file only relative to a
-// current directory that the program that takes the list does not share: `C:..\a.mp3`,
-// `C:music\a.mp3`, `\music\a.mp3`. Decided on units, as the system decides it.
-// Asked for every copied row, so it looks at no more than the first three units.
-inline bool NeedsFullPath(std::u16string_view location) noexcept {
-    auto separator = [&](std::size_t i) {
-        return i < location.size() && (location[i] == u'\\' || location[i] == u'/');
-    };
-    if (separator(0) && separator(1)) return false;  // a server's share or a device
-    if (location.size() >= 2 && location[1] == u':') return location.size() > 2 && !separator(2);
-    return !location.empty();
-}
-
 }  // namespace sonvista

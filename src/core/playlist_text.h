@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/playlist.h"
+#include "core/scanner.h"
 #include "core/text.h"
 
 namespace sonvista {

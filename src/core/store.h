@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/locations.h"
+#include "core/paths.h"
 #include "core/text.h"
 
 namespace sonvista {

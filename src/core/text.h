@@ -146,9 +146,6 @@ using AnsiDecoder = void (*)(std::string_view text, std::u16string& out);
 // the same number, as in Latin-1.
 void DecodeLatin1(std::string_view text, std::u16string& out);
 
-// Whether a location has a drive: its second character (not its second unit) is ':'.
-bool HasDrive(std::u16string_view location);
-
 // The units of a text's first `count` characters (a surrogate pair is one character).
 std::size_t UnitsOfCharacters(std::u16string_view text, std::size_t count);
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/dropfiles.h"
+#include "core/paths.h"
 #include "support/drop_block.h"
 
 namespace sonvista {

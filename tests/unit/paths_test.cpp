@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/locations.h"
+#include "core/paths.h"
 #include "core/playlist.h"
 #include "support/memory_source.h"
 

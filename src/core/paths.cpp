@@ -1,9 +1,7 @@
-#include "core/locations.h"
+#include "core/paths.h"
 
 #include <algorithm>
 #include <cstring>
-
-#include "core/text.h"
 
 namespace sonvista {
 namespace {
@@ -216,4 +214,26 @@ void Backslashes(std::u16string& text, std::size_t from) noexcept {
     if (from < text.size()) Backslashes(text.data() + from, text.size() - from);
 }
 
+bool HasDrive(std::u16string_view location) {
+    const std::size_t second = UnitsOfCharacters(location, 1);
+    return second < location.size() && location[second] == u':';
+}
+
+std::u16string_view FolderOf(std::u16string_view location) {
+    const std::size_t nul = location.find(u'\0');
+    const std::u16string_view seen = location.substr(0, nul);
+    const std::size_t separator = seen.find_last_of(u"\\/");
+    if (separator == std::u16string_view::npos || separator == 0) return {};
+    // No system takes a longer path; a line of megabytes with separators in it is not asked
+    // about (nor copied to be remembered) as a folder.
+    constexpr std::size_t kLongestPath = 32767;
+    if (separator >= kLongestPath) return {};
+    const std::u16string_view folder = seen.substr(0, separator + 1);
+    // "a\." or "a\b " may name another folder than the system finds for a file inside it, and
+    // a pattern's folder is no folder at all.
+    const char16_t last = folder[separator - 1];
+    if (last == u'.' || last == u' ' || last == u'\\' || last == u'/') return {};
+    if (HasPatternCharacter(folder)) return {};
+    return folder;
+}
 }  // namespace sonvista

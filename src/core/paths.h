@@ -8,13 +8,17 @@
 //     came from a network location, so that a playlist on a local disk never makes the program
 //     contact another machine; a device path (`\\.\...`) is never tested nor copied;
 //   - a path with percent escapes that names no file as written may name one decoded.
-// Portable: these are rules on characters, decided here for the load, the list and the copy.
+// Every rule on paths lives here: what a location's form is, where a path leads, whether it has a
+// drive, its folder, whether the copy resolves it. Portable: rules on characters, decided here for
+// the load, the list and the copy.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "core/text.h"
 
 namespace sonvista {
 
@@ -34,6 +38,12 @@ LocationForm FormOf(std::u16string_view location) noexcept;
 // relative paths included).
 enum class PathKind : std::uint8_t { Local, Network, Device };
 PathKind KindOf(std::u16string_view path) noexcept;
+
+// Whether the system may be asked about a path of this kind: a local one always, another
+// machine's only for a playlist that came from the network itself, a device never.
+constexpr bool MayAsk(PathKind kind, bool playlistOnNetwork) noexcept {
+    return kind == PathKind::Local || (kind == PathKind::Network && playlistOnNetwork);
+}
 
 // Whether a path starts with two separators: a server's share or a device. Such a location
 // never gets the playlist's drive in front. Looks at the first two characters only.
@@ -68,5 +78,40 @@ void PercentDecode(std::u16string& text, std::size_t from = 0);
 // Makes every `/` a `\`, from unit `from` on.
 void Backslashes(std::u16string& text, std::size_t from = 0) noexcept;
 void Backslashes(char16_t* text, std::size_t size) noexcept;
+
+// Whether a location has a drive: its second character (not its second unit) is ':'.
+bool HasDrive(std::u16string_view location);
+
+// Whether a path holds a character that makes it a search pattern: * ? < > or ".
+inline bool HasPatternCharacter(std::u16string_view path) noexcept {
+    constexpr std::uint64_t kPattern = (std::uint64_t{1} << '*') | (std::uint64_t{1} << '?') |
+                                       (std::uint64_t{1} << '<') | (std::uint64_t{1} << '>') |
+                                       (std::uint64_t{1} << '"');
+    for (const char16_t c : path)
+        if (c < 64 && ((kPattern >> c) & 1) != 0) return true;
+    return false;
+}
+
+// The folder of a location as the missing-folder shortcut knows it: up to and including the
+// last separator of what the system sees (the text up to its first NUL). Empty where that
+// folder cannot speak for its files: no separator, wildcards, or a last name ending in '.',
+// ' ' or a separator.
+std::u16string_view FolderOf(std::u16string_view location);
+
+// Whether a location goes into the file list as its full path, resolved against the current
+// directory of its drive, rather than as it is listed. A full path (`C:\...`, `\\server\...`,
+// `\\?\...`, either slash) is copied as it is, and so is a bare drive (`D:`, what an empty
+// location becomes), which names no file. Anything else would name a file only relative to a
+// current directory that the program that takes the list does not share: `C:..\a.mp3`,
+// `C:music\a.mp3`, `\music\a.mp3`. Decided on units, as the system decides it.
+// Asked for every copied row, so it looks at no more than the first three units.
+inline bool NeedsFullPath(std::u16string_view location) noexcept {
+    auto separator = [&](std::size_t i) {
+        return i < location.size() && (location[i] == u'\\' || location[i] == u'/');
+    };
+    if (separator(0) && separator(1)) return false;  // a server's share or a device
+    if (location.size() >= 2 && location[1] == u':') return location.size() > 2 && !separator(2);
+    return !location.empty();
+}
 
 }  // namespace sonvista

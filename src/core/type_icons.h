@@ -1,0 +1,66 @@
+// The file types met in a session and the image of each: the type-icon cache. Portable: the
+// shell's icons come in through TypeIcons.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/probes.h"
+
+namespace sonvista {
+
+// Appends the icon of a new file type to the small image list. `iconIndex` is handed to the
+// shell and keeps whatever the shell leaves in it. Exactly one image is appended per call.
+class TypeIcons {
+  public:
+    virtual ~TypeIcons() = default;
+    virtual void AppendIconFor(const std::u16string& location, std::uint16_t& iconIndex) = 0;
+};
+
+// The image of a row that is not asked about: a stream, a device, or another machine's path in
+// a playlist that did not come from the network. The list shows a picture of its own for it,
+// after the type icons.
+inline constexpr int kNotAskedImage = -1;
+
+// The file types met so far. Slot k (k >= 1) holds the extension whose icon is image k of
+// the small image list; image 0 is the placeholder for missing files. Never emptied. The
+// extensions are decoded text, compared exactly (case matters).
+class TypeIconCache {
+  public:
+    // One location on its own, as a load treats each: makes `location` what the row shows and
+    // the system is given (a `file:` URI the path it names; the playlist's drive, its first two
+    // characters, in front where the location has none; decoded when only that names a file)
+    // and returns its image index: kNotAskedImage for a location not to be asked about, 0 for
+    // a missing file, else the slot of its extension (cached on first use).
+    int GetIconIndex(std::u16string& location, std::u16string_view playlistPath, FileProbe& probe,
+                     TypeIcons& icons);
+
+    // The image index of an existing file's `extension` (its location as read, without a
+    // drive put in front): its slot, cached on first use with the icon of `location`, the text
+    // the shell is given.
+    int IndexOf(std::u16string_view extension, const std::u16string& location, TypeIcons& icons);
+
+    // Extension of a location: what follows the last '.', or the whole location without one.
+    static std::u16string_view ExtensionOf(std::u16string_view location);
+
+    int ExtCount() const { return static_cast<int>(ExtCache.size()) - 1; }
+    const std::u16string& Slot(int k) const { return ExtCache[static_cast<std::size_t>(k)]; }
+    std::uint16_t TypeIconIndex = 0;
+
+  private:
+    std::vector<std::u16string> ExtCache{std::u16string()};  // slot 0 is never used
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::u16string_view s) const noexcept {
+            return std::hash<std::u16string_view>{}(s);
+        }
+    };
+    std::unordered_map<std::u16string, int, Hash, std::equal_to<>> SlotOf;
+};
+
+}  // namespace sonvista
