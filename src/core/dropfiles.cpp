@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+#include "core/paths.h"
+
 namespace sonvista {
 namespace {
 
@@ -34,6 +36,31 @@ void WriteDropBlock(std::span<const char16_t> staged, std::span<unsigned char> b
         }
     }
     std::fill(out, block.data() + block.size(), static_cast<unsigned char>(0));
+}
+
+std::size_t StageSelection(const PlaylistStore& store, const SelectedRows& selection,
+                           PathResolver& resolver, std::vector<char16_t>& buffer) {
+    std::size_t at = 0;
+    std::u16string full;
+    const std::size_t rows = store.Count();
+    selection.ForEachRange([&](int from, int to) {
+        for (auto row = static_cast<std::size_t>(from);
+             row <= static_cast<std::size_t>(to) && row < rows; ++row) {
+            const std::size_t start = at;
+            if (!store.CopyText(row, buffer, at)) continue;
+            buffer[at] = u'\0';  // CopyText leaves room for it
+            if (NeedsFullPath(std::u16string_view(buffer.data() + start, at - start)) &&
+                resolver.FullPath(buffer.data() + start, full)) {
+                if (buffer.size() < start + full.size() + 1)
+                    buffer.resize(std::max(buffer.size() * 2, start + full.size() + 1));
+                std::copy(full.begin(), full.end(),
+                          buffer.begin() + static_cast<std::ptrdiff_t>(start));
+                at = start + full.size();
+            }
+            buffer[at++] = u'\0';
+        }
+    });
+    return at;
 }
 
 }  // namespace sonvista

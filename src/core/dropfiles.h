@@ -1,14 +1,38 @@
-// The shell file list that the clipboard carries as CF_HDROP: a 20-byte DROPFILES header,
-// then every staged UTF-16 unit, low byte first, then five zero bytes.
+// The copy's file list: the selected rows' files staged as UTF-16 paths, and the shell file list
+// that the clipboard carries as CF_HDROP: a 20-byte DROPFILES header, then every staged UTF-16
+// unit, low byte first, then five zero bytes.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "core/selection.h"
+#include "core/store.h"
 
 namespace sonvista {
+
+// Resolves a path relative to a current directory to the full path it names, against the
+// program's own current directories (those the existence test saw).
+class PathResolver {
+  public:
+    virtual ~PathResolver() = default;
+    // The full path of `path` (zero-terminated); false, and `out` unchanged, when the system
+    // cannot resolve it.
+    virtual bool FullPath(const char16_t* path, std::u16string& out) = 0;
+};
+
+// Stages the files of the selected rows into `buffer`, in list order, each followed by a zero
+// unit, and returns how many units that is (T): each row's location as the store copies it (a
+// stream or a device is left out), and where NeedsFullPath says so, resolved to its full path,
+// as the program that takes the list has current directories of its own. `buffer` grows as
+// needed and is never made smaller.
+std::size_t StageSelection(const PlaylistStore& store, const SelectedRows& selection,
+                           PathResolver& resolver, std::vector<char16_t>& buffer);
 
 inline constexpr std::size_t kDropHeaderSize = 20;
 inline constexpr std::size_t kDropTrailerSize = 5;

@@ -67,5 +67,35 @@ TEST(DropBlock, OnlyRelativeLocationsNeedTheirFullPath) {
         EXPECT_EQ(NeedsFullPath(cases[i].location), cases[i].resolved) << "case " << i;
 }
 
+// The copy's file list: the selected rows in list order, relative ones resolved, streams and
+// devices left out, each path ended by a zero unit.
+TEST(StageSelection, GivesTheSelectedFilesInListOrder) {
+    class Resolver final : public PathResolver {
+      public:
+        bool FullPath(const char16_t* path, std::u16string& out) override {
+            asked.emplace_back(path);
+            if (asked.back() == u"D:unresolvable") return false;
+            out = u"D:\\lists\\" + asked.back().substr(2);
+            return true;
+        }
+        std::vector<std::u16string> asked;
+    } resolver;
+    PlaylistStore store;
+    store.Begin(u"D:\\lists\\a.m3u");
+    for (const char* location : {"C:\\a.mp3", "music\\b.mp3", "http://radio/live", "", "skipped",
+                                 "\\\\.\\COM1", "//server/share/c.mp3", "unresolvable"})
+        ASSERT_TRUE(store.Append("", location));
+    SelectedRows selection;
+    selection.Set(0, 3, true);
+    selection.Set(5, 9, true);  // past the last row too
+    std::vector<char16_t> buffer;
+    const std::size_t staged = StageSelection(store, selection, resolver, buffer);
+    using namespace std::string_literals;
+    EXPECT_EQ(
+        std::u16string(buffer.data(), staged),
+        u"C:\\a.mp3\0D:\\lists\\music\\b.mp3\0D:\0\\\\server\\share\\c.mp3\0D:unresolvable\0"s);
+    EXPECT_EQ(resolver.asked, (std::vector<std::u16string>{u"D:music\\b.mp3", u"D:unresolvable"}));
+}
+
 }  // namespace
 }  // namespace sonvista
