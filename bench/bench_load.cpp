@@ -20,10 +20,11 @@
 #include <thread>
 #include <vector>
 
-#include "app/Main.h"
+#include "app/main_window.h"
 #include "app/program.h"
 #include "core/dropfiles.h"
-#include "platform/win32_playlist.h"
+#include "platform/clipboard.h"
+#include "platform/full_path.h"
 #include "bench_util.h"
 
 namespace {
@@ -250,14 +251,15 @@ void EncodingFigures(std::size_t n, int runs) {
     std::vector<double> timesUtf8, timesAnsi;
     for (int r = 0; r < runs; ++r) {
         for (const bool asUtf8 : {true, false}) {
-            MainForm->ClearList();
+            TheMainWindow->ClearList();
             Pump();
-            const double t =
-                Time(1, [&] { MainForm->LoadPlaylistFile(asUtf8 ? utf8Path : ansiPath); }).median;
+            const double t = Time(1, [&] {
+                                 TheMainWindow->LoadPlaylistFile(asUtf8 ? utf8Path : ansiPath);
+                             }).median;
             (asUtf8 ? timesUtf8 : timesAnsi).push_back(t);
             int found = 0;
-            for (std::size_t row = 0; row < MainForm->Rows().Count(); ++row)
-                found += MainForm->Rows().Image(row) != 0;
+            for (std::size_t row = 0; row < TheMainWindow->Rows().Count(); ++row)
+                found += TheMainWindow->Rows().Image(row) != 0;
             if (found != static_cast<int>(n))
                 std::printf("  !! %s: %d of %zu files found (ANSI code page %u)\n",
                             asUtf8 ? "UTF-8" : "ANSI", found, n, GetACP());
@@ -286,19 +288,20 @@ void UriFigures(std::size_t n, int runs) {
     std::ofstream("C:\\bench\\named-uris.m3u", std::ios::binary) << uris;
 
     // One untimed open first: both name the same files, which the system's caches then hold.
-    MainForm->ClearList();
-    MainForm->LoadPlaylistFile(pathsPath);
+    TheMainWindow->ClearList();
+    TheMainWindow->LoadPlaylistFile(pathsPath);
     std::vector<double> timesPaths, timesUris;
     std::u16string shown;
     for (int r = 0; r < runs; ++r) {
         for (const bool asUri : {false, true}) {
-            MainForm->ClearList();
+            TheMainWindow->ClearList();
             Pump();
-            const double t =
-                Time(1, [&] { MainForm->LoadPlaylistFile(asUri ? urisPath : pathsPath); }).median;
+            const double t = Time(1, [&] {
+                                 TheMainWindow->LoadPlaylistFile(asUri ? urisPath : pathsPath);
+                             }).median;
             (asUri ? timesUris : timesPaths).push_back(t);
             // Every row found, and listed as the path it names.
-            const sonvista::PlaylistStore& rows = MainForm->Rows();
+            const sonvista::PlaylistStore& rows = TheMainWindow->Rows();
             std::size_t found = 0, named = 0;
             for (std::size_t row = 0; row < rows.Count(); ++row) {
                 found += rows.Image(row) > 0;
@@ -319,8 +322,8 @@ void UriFigures(std::size_t n, int runs) {
     std::printf("  ratio URIs/paths %.2f   target <= 1.1x\n", u.median / p.median);
 }
 
-void SelectFirst(TMainForm& form, int n) {
-    HWND list = form.ListView1.Handle();
+void SelectFirst(MainWindow& form, int n) {
+    HWND list = form.List.Handle();
     SendMessageA(list, WM_SETREDRAW, FALSE, 0);
     LVITEMA state{};
     state.stateMask = LVIS_SELECTED;
@@ -409,20 +412,20 @@ class NotifyTally {
 };
 
 // Control+A as the list gets it: Control goes down, then A, then both come up.
-void ControlA(TMainForm& form) {
+void ControlA(MainWindow& form) {
     WORD key = VK_CONTROL;
-    form.ListView1KeyDown(&form.ListView1, key);
+    form.OnListKeyDown(key);
     key = 'A';
-    form.ListView1KeyDown(&form.ListView1, key);
+    form.OnListKeyDown(key);
     key = VK_CONTROL;
-    form.ListView1KeyUp(&form.ListView1, key);
-    UpdateWindow(form.ListView1.Handle());
+    form.OnListKeyUp(key);
+    UpdateWindow(form.List.Handle());
 }
 
 // A click on row 0, then Shift+click on row `last`, through the list's own window procedure
 // (its subclass included), as the mouse gives them.
-void ShiftClickRange(TMainForm& form, int last, Figures* timed) {
-    HWND list = form.ListView1.Handle();
+void ShiftClickRange(MainWindow& form, int last, Figures* timed) {
+    HWND list = form.List.Handle();
     auto clickRow = [&](int row, WPARAM keys) {
         SendMessageA(list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
         RECT r{};
@@ -443,20 +446,17 @@ void ShiftClickRange(TMainForm& form, int last, Figures* timed) {
     tally.Print();
 }
 
-// Copies the selected rows with ToolButton3Click beside a bare SetClipboardData of the same
+// Copies the selected rows with the Copy command beside a bare SetClipboardData of the same
 // file list, built in advance.
 void CompareCopy(const char* what, std::size_t firstN) {
-    // Where the copy's own time goes: staging the selected locations from the store, and
-    // building the block from them.
+    // Where the copy's own time goes: staging the selected files from the store, as the
+    // command stages them, and building the block from them.
     std::vector<char16_t> stagedBytes;
+    sonvista::win::SystemPathResolver paths;
     const Figures stage = Time(5, [&] {
-        std::size_t at = 0;
-        MainForm->ListView1.Selection().ForEachRange([&](int from, int to) {
-            for (int i = from; i <= to; ++i)
-                if (MainForm->Rows().CopyText(static_cast<std::size_t>(i), stagedBytes, at))
-                    stagedBytes[at++] = 0;
-        });
-        stagedBytes.resize(at);
+        const std::size_t staged = sonvista::StageSelection(
+            TheMainWindow->Rows(), TheMainWindow->List.Selection(), paths, stagedBytes);
+        stagedBytes.resize(staged);
     });
     const Figures build = Time(5, [&] {
         GlobalFree(sonvista::win::BuildDropBlock(std::span<const char16_t>(stagedBytes)));
@@ -464,10 +464,10 @@ void CompareCopy(const char* what, std::size_t firstN) {
     const std::size_t blockSize = *sonvista::DropBlockSize(stagedBytes.size());
     std::vector<unsigned char> list(blockSize);
     sonvista::WriteDropBlock(stagedBytes, list);
-    const Figures copy = Time(7, [&] { MainForm->ToolButton3Click(MainForm); });
-    const Figures bare = Time(7, [&] { BareClipboard(list, MainForm->Handle()); });
+    const Figures copy = Time(7, [&] { TheMainWindow->OnCopy(); });
+    const Figures bare = Time(7, [&] { BareClipboard(list, TheMainWindow->Handle()); });
     std::printf("%s: %zu rows, block %zu bytes\n", what, firstN, blockSize);
-    Line("copy (ToolButton3Click)", copy, firstN);
+    Line("copy (OnCopy)", copy, firstN);
     Line("floor (SetClipboardData)", bare, firstN);
     Line("  staging the locations", stage, firstN);
     Line("  building the block", build, firstN);
@@ -488,10 +488,10 @@ int main(int argc, char** argv) {
     }
     if (sizes.empty()) sizes = {10'000, 100'000, 1'000'000};
 
-    CreateProgramForms();
-    MainForm->Show();
+    CreateProgramWindows();
+    TheMainWindow->Show();
     Pump();
-    const unsigned workers = MainForm->Probes.Workers();
+    const unsigned workers = TheMainWindow->Probes.Workers();
 
     std::printf(
         "Opening playlists through the real main window (every file present, 5 types; "
@@ -512,16 +512,16 @@ int main(int argc, char** argv) {
         // open as they do for the floors after it.
         ProbeFloor(entries, workers);
         for (int r = 0; r < runs; ++r) {
-            empty.push_back(Time(1, [&] { MainForm->ClearList(); }).median);
+            empty.push_back(Time(1, [&] { TheMainWindow->ClearList(); }).median);
             Pump();
             probes.push_back(Time(1, [&] { ProbeFloor(entries, workers); }).median);
             Pump();
             const double before = WorkingSetMB();
             const std::wstring widePath = Wide(path);
-            real.push_back(Time(1, [&] { MainForm->LoadPlaylistFile(widePath); }).median);
+            real.push_back(Time(1, [&] { TheMainWindow->LoadPlaylistFile(widePath); }).median);
             growth.push_back(WorkingSetMB() - before);
-            if (MainForm->ListView1.Count() != static_cast<int>(n))
-                std::printf("  !! %d rows listed, expected %zu\n", MainForm->ListView1.Count(), n);
+            if (TheMainWindow->List.Count() != static_cast<int>(n))
+                std::printf("  !! %d rows listed, expected %zu\n", TheMainWindow->List.Count(), n);
             Pump();
             floor->Clear();
             Pump();
@@ -532,7 +532,7 @@ int main(int argc, char** argv) {
         const Figures f = Sorted(real), b = Sorted(bare), p = Sorted(probes);
         const double fileMB = FileMB(path);
         std::printf("%zu entries (%d runs), playlist %.1f MB\n", n, runs, fileMB);
-        Line("open (ToolButton1Click path)", f, n);
+        Line("open (the Open command's path)", f, n);
         Line("list-view floor (insert + attr.)", b, n);
         Line("probe floor (parallel attr.)", p, n);
         Ratio("ratio open/list-view floor", f.median / b.median, "<= 0.60 (was <= 1.20)");
@@ -548,7 +548,7 @@ int main(int argc, char** argv) {
             time100k = f.median;
             floor100k = b.median;
             // Every row of a 100k list, selected by Control+A.
-            ControlA(*MainForm);
+            ControlA(*TheMainWindow);
             CompareCopy("Copying all rows of the 100k list", n);
         }
         if (n == 1'000'000) {
@@ -564,27 +564,27 @@ int main(int argc, char** argv) {
             time1m / time100k, floor1m / floor100k);
 
     // Selecting and copying in the largest list, which is still loaded.
-    const int rows = MainForm->ListView1.Count();
+    const int rows = TheMainWindow->List.Count();
     std::printf("\nSelecting and copying in the list of %d rows\n", rows);
     Figures all;
     {
-        NotifyTally tally(MainForm->Handle());
-        all = Time(1, [&] { ControlA(*MainForm); });
+        NotifyTally tally(TheMainWindow->Handle());
+        all = Time(1, [&] { ControlA(*TheMainWindow); });
         Line("Control+A (target <= 1000 ms)", all, static_cast<std::size_t>(rows));
         tally.Print();
     }
-    if (MainForm->ListView1.SelectedCount() != rows)
-        std::printf("  !! %d rows selected\n", MainForm->ListView1.SelectedCount());
+    if (TheMainWindow->List.SelectedCount() != rows)
+        std::printf("  !! %d rows selected\n", TheMainWindow->List.SelectedCount());
     if (rows > 100'000) {
         Figures shift;
-        ShiftClickRange(*MainForm, 99'999, &shift);
+        ShiftClickRange(*TheMainWindow, 99'999, &shift);
         Line("Shift+click over 100k rows (<= 300)", shift, 100'000);
-        if (MainForm->ListView1.SelectedCount() != 100'000)
-            std::printf("  !! %d rows selected\n", MainForm->ListView1.SelectedCount());
+        if (TheMainWindow->List.SelectedCount() != 100'000)
+            std::printf("  !! %d rows selected\n", TheMainWindow->List.SelectedCount());
     }
     for (const int n : {1'000, 100'000}) {
         if (n >= rows) continue;
-        SelectFirst(*MainForm, n);
+        SelectFirst(*TheMainWindow, n);
         char what[64];
         std::snprintf(what, sizeof what, "Copying the first %d rows of %d", n, rows);
         CompareCopy(what, static_cast<std::size_t>(n));
@@ -594,8 +594,8 @@ int main(int argc, char** argv) {
     std::vector<Entry> few = MakeEntries(10);
     const std::string small = WritePlaylist(few, "list-small");
     const Figures reopen = Time(1, [&] {
-        MainForm->ClearList();
-        MainForm->LoadPlaylistFile(Wide(small));
+        TheMainWindow->ClearList();
+        TheMainWindow->LoadPlaylistFile(Wide(small));
     });
     Line("opening 10 entries after them (<= 200)", reopen, static_cast<std::size_t>(rows));
 
@@ -609,8 +609,8 @@ int main(int argc, char** argv) {
     const std::string nope = WritePlaylist(missing, "list-missing-folder");
     std::vector<double> missingOpen;
     for (int r = 0; r < 5; ++r) {
-        MainForm->ClearList();
-        missingOpen.push_back(Time(1, [&] { MainForm->LoadPlaylistFile(Wide(nope)); }).median);
+        TheMainWindow->ClearList();
+        missingOpen.push_back(Time(1, [&] { TheMainWindow->LoadPlaylistFile(Wide(nope)); }).median);
     }
     std::printf("\n10k entries under one missing folder\n");
     Line("open (target <= 100 ms)", Sorted(missingOpen), missing.size());
@@ -625,10 +625,10 @@ int main(int argc, char** argv) {
     }
 
     // Closing: the window and its list are destroyed with the largest playlist loaded.
-    MainForm->ClearList();
-    MainForm->LoadPlaylistFile(
+    TheMainWindow->ClearList();
+    TheMainWindow->LoadPlaylistFile(
         Wide(WritePlaylist(largest, "list-" + std::to_string(largest.size()))));
-    const Figures close = Time(1, [&] { MainForm->DestroyHandle(); });
+    const Figures close = Time(1, [&] { TheMainWindow->DestroyHandle(); });
     Line("closing the window after them (<= 200)", close, largest.size());
 
     std::printf("\npeak private memory of the run: %.0f MB\n", PeakMB());

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/Main.h"
+#include "app/main_window.h"
 #include "app/program.h"
 
 namespace {
@@ -68,16 +68,16 @@ int main(int argc, char** argv) {
     const std::string playlist = argv[2];
     const std::wstring path(playlist.begin(), playlist.end());  // an ASCII path
 
-    CreateProgramForms();
-    MainForm->Show();
+    CreateProgramWindows();
+    TheMainWindow->Show();
     Pump();
 
     const Usage before = Measure();
-    MainForm->OpenPlaylistPath(path);
+    TheMainWindow->OpenPlaylistPath(path);
     Pump();
     const Usage after = Measure();
 
-    const int rows = MainForm->ListView1.Count();
+    const int rows = TheMainWindow->List.Count();
     if (rows != entries) std::printf("  !! %d rows listed, expected %lld\n", rows, entries);
     const double n = rows > 0 ? rows : 1;
     const double perRow = (after.inUse - before.inUse) / n;

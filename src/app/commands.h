@@ -2,16 +2,16 @@
 #pragma once
 
 // Menu items
-#define ID_OPEN1 101
-#define ID_EXIT1 102
-#define ID_ABOUT1 103
-#define ID_AUTHOR1 104
+#define ID_OPEN 101
+#define ID_EXIT 102
+#define ID_ABOUT 103
+#define ID_AUTHOR 104
 
 // Toolbar buttons
-#define ID_TOOLBUTTON1 201  // Open
-#define ID_TOOLBUTTON3 203  // Copy
+#define ID_OPEN_BUTTON 201
+#define ID_COPY_BUTTON 203
 
 // Child windows of the main window
-#define ID_TOOLBAR1 1001
-#define ID_STATUSBAR1 1002
-#define ID_LISTVIEW1 1003
+#define ID_TOOLBAR 1001
+#define ID_STATUSBAR 1002
+#define ID_LIST 1003

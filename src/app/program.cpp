@@ -1,14 +1,14 @@
 #include "app/program.h"
 
-#include "app/About.h"
-#include "app/Author.h"
-#include "app/Main.h"
+#include "app/about_dialog.h"
+#include "app/author_dialog.h"
+#include "app/main_window.h"
 #include "ui/application.h"
 
-void CreateProgramForms() {
+void CreateProgramWindows() {
     using sonvista::ui::Application;
     Application.Initialize();
-    Application.CreateForm(MainForm);
-    Application.CreateForm(Form1);
-    Application.CreateForm(Form2);
+    Application.CreateForm(TheMainWindow);
+    Application.CreateForm(TheAboutDialog);
+    Application.CreateForm(TheAuthorDialog);
 }

@@ -1,6 +1,8 @@
 #include "ui/comctrls.h"
 
 #include <climits>
+#include <cwchar>
+#include <string>
 
 #include "ui/application.h"
 
@@ -134,9 +136,19 @@ int TListView::SelectedCount() const {
     return static_cast<int>(Perform(LVM_GETSELECTEDCOUNT, 0, 0));
 }
 
-int TListView::NextSelected(int item) const {
-    return static_cast<int>(
-        Perform(LVM_GETNEXTITEM, static_cast<WPARAM>(item), MAKELPARAM(LVNI_SELECTED, 0)));
+const SelectedRows& TListView::Selection() {
+    const int selected = SelectedCount();
+    if (selection_.Count() != static_cast<std::size_t>(selected)) {
+        selection_.Clear();
+        int item = -1;
+        for (int left = selected; left > 0; --left) {
+            item = static_cast<int>(
+                Perform(LVM_GETNEXTITEM, static_cast<WPARAM>(item), MAKELPARAM(LVNI_SELECTED, 0)));
+            if (item < 0) break;
+            selection_.Set(item, item, true);
+        }
+    }
+    return selection_;
 }
 
 void TListView::SetCount(int count) {
@@ -146,9 +158,14 @@ void TListView::SetCount(int count) {
 }
 
 void TListView::Clear() {
-    TListViewUpdate update(*this);
-    selection_.Clear();
-    Perform(LVM_DELETEALLITEMS, 0, 0);
+    // Emptying the list unselects its rows, which the list does not report.
+    const bool hadSelection = SelectedCount() > 0;
+    {
+        TListViewUpdate update(*this);
+        selection_.Clear();
+        Perform(LVM_DELETEALLITEMS, 0, 0);
+    }
+    if (hadSelection && OnSelectionChanged) OnSelectionChanged();
 }
 
 void TListView::SelectAll() {
@@ -158,6 +175,54 @@ void TListView::SelectAll() {
     state.stateMask = LVIS_SELECTED;
     state.state = LVIS_SELECTED;
     Perform(LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&state));
+}
+
+LRESULT TListView::Notify(NMHDR& header) {
+    switch (header.code) {
+        // The window is a Unicode window, so the list asks in UTF-16.
+        case LVN_GETDISPINFOW: {
+            LVITEMW& item = reinterpret_cast<NMLVDISPINFOW&>(header).item;
+            if (item.iItem < 0 || item.iItem >= Count()) return 0;
+            if ((item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0 && OnGetText)
+                OnGetText(item.iItem, item.iSubItem, item.pszText,
+                          static_cast<std::size_t>(item.cchTextMax));
+            if ((item.mask & LVIF_IMAGE) && OnGetImage) item.iImage = OnGetImage(item.iItem);
+            return 0;
+        }
+        case LVN_ODFINDITEMW:
+            return FindRow(reinterpret_cast<const NMLVFINDITEMW&>(header));
+        // The rows carry nothing of the list's: no notification per removed row is needed.
+        case LVN_DELETEALLITEMS:
+            return TRUE;
+        default:
+            if (NoteSelection(header) && OnSelectionChanged) OnSelectionChanged();
+            return 0;
+    }
+}
+
+int TListView::FindRow(const NMLVFINDITEMW& find) const {
+    if (!(find.lvfi.flags & (LVFI_STRING | LVFI_PARTIAL)) || !find.lvfi.psz || !OnGetText)
+        return -1;
+    const std::wstring wanted = find.lvfi.psz;
+    const bool partial = (find.lvfi.flags & LVFI_PARTIAL) != 0;
+    const int count = Count();
+    if (count == 0) return -1;
+    // A caption longer than the text looked for can only match its start.
+    const std::size_t room = partial ? 2 * wanted.size() + 2 : std::size_t{1} << 16;
+    std::wstring shown(room, L'\0');
+    const int start = find.iStart < 0 || find.iStart >= count ? 0 : find.iStart;
+    const int rounds = (find.lvfi.flags & LVFI_WRAP) ? count : count - start;
+    for (int i = 0; i < rounds; ++i) {
+        const int item = (start + i) % count;
+        OnGetText(item, 0, shown.data(), room);
+        const std::size_t n = std::wcslen(shown.c_str());
+        if (partial ? n < wanted.size() : n != wanted.size()) continue;
+        if (CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, shown.c_str(),
+                           static_cast<int>(wanted.size()), wanted.c_str(),
+                           static_cast<int>(wanted.size())) == CSTR_EQUAL)
+            return item;
+    }
+    return -1;
 }
 
 bool TListView::NoteSelection(const NMHDR& header) {
@@ -268,6 +333,8 @@ void TListView::UnselectFew() {
 
 LRESULT TListView::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
+        case CN_NOTIFY:
+            return Notify(*reinterpret_cast<NMHDR*>(lParam));
         case WM_KEYDOWN:
         case WM_SYSKEYDOWN:
         case WM_KEYUP:

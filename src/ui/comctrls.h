@@ -63,7 +63,8 @@ struct TListColumnDef {
 };
 
 // A report list whose rows live with its owner (LVS_OWNERDATA): the list keeps the count and
-// which rows are selected, and asks its parent for what it shows.
+// which rows are selected, and asks its owner for what it shows through its events. It handles
+// its own notifications.
 class TListView : public TWinControl {
   public:
     // A report list with these columns; `style` and `exStyle` add to WS_CHILD | WS_VISIBLE |
@@ -76,21 +77,17 @@ class TListView : public TWinControl {
     int Count() const;
     // The list's own count of its selected rows.
     int SelectedCount() const;
-    // The first selected row after `item` (-1: from the top), or -1 after the last one.
-    int NextSelected(int item) const;
 
     // Sets how many rows the list has (all unselected).
     void SetCount(int count);
-    // Removes every row.
+    // Removes every row (which unselects them: OnSelectionChanged is raised if any was).
     void Clear();
     // Selects every row in one operation.
     void SelectAll();
 
-    // Takes in a notification the list sent its parent; true when it told of a change of
-    // selection (Selection is then up to date).
-    bool NoteSelection(const NMHDR& header);
-    // The selected rows as the list's notifications told them.
-    const SelectedRows& Selection() const noexcept { return selection_; }
+    // The selected rows as the list's notifications told them; should that ever disagree with
+    // the list's own count, they are asked of the list row by row first.
+    const SelectedRows& Selection();
 
     // Drawing stops until the matching EndUpdate; then the list is redrawn once.
     void BeginUpdate();
@@ -100,11 +97,25 @@ class TListView : public TWinControl {
     // unless a handler sets the key to 0.
     std::function<void(WORD& key)> OnKeyDown;
     std::function<void(WORD& key)> OnKeyUp;
+    // Rows became selected or unselected.
+    std::function<void()> OnSelectionChanged;
+    // What a cell shows (column 0 is the row's caption): at most `room` - 1 units and a zero
+    // unit into `text`; `room` is at least 1.
+    std::function<void(int row, int column, wchar_t* text, std::size_t room)> OnGetText;
+    // A row's image in the small image list.
+    std::function<int(int row)> OnGetImage;
 
   protected:
     LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
   private:
+    // A notification the list sent its parent, which sends it back here.
+    LRESULT Notify(NMHDR& header);
+    // Takes in a change of selection the list told of; true when there was one.
+    bool NoteSelection(const NMHDR& header);
+    // Typing in the list looks for the first row from `find.iStart` on whose caption starts
+    // with the typed text, or is it, ignoring case as the list compares its own rows; -1 if none.
+    int FindRow(const NMLVFINDITEMW& find) const;
     // Whether this click or key may select or unselect many rows at once: Shift+click and
     // Shift with a key that moves the focus select a range, and a plain click, key or letter
     // unselects every other row. The list repaints such changes row by row, even rows out of

@@ -105,15 +105,13 @@ struct TFormParams {
     HICON Icon = nullptr;  // class icon (own classes only); the class does not own it
     HICON SmallIcon = nullptr;
 
-    // A fixed dialog (bsDialog): caption, system menu, modal frame, sized by its client area.
-    static TFormParams Dialog(const char* caption, int left, int top, int clientWidth,
-                              int clientHeight) {
+    // A fixed dialog: caption, system menu, modal frame, sized by its client area. Its owner
+    // places it before it shows it.
+    static TFormParams Dialog(const char* caption, int clientWidth, int clientHeight) {
         TFormParams p;
         p.Caption = caption;
         p.Style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
         p.ExStyle = WS_EX_DLGMODALFRAME;
-        p.Left = left;
-        p.Top = top;
         p.Width = clientWidth;
         p.Height = clientHeight;
         p.ClientSized = true;

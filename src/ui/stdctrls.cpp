@@ -70,8 +70,7 @@ void TImage::Draw(const DRAWITEMSTRUCT& item) const {
 
 // --- TBitBtn ---
 
-void TBitBtn::Create(TForm& parent, const TBounds& bounds, TBitBtnKind kind, int glyphId) {
-    (void)kind;  // bkOK is the only kind
+void TBitBtn::Create(TForm& parent, const TBounds& bounds, int glyphId) {
     CreateControl(parent, "BUTTON", "OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, 0,
                   bounds, IDOK, true);
     modalResult_ = mrOk;

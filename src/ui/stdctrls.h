@@ -33,14 +33,12 @@ class TImage : public TWinControl {
     win::OwnedBitmap bitmap_;
 };
 
-enum class TBitBtnKind { bkOK };
-
-// A push button with a glyph beside its caption. bkOK: "OK", the form's default button (Enter
-// presses it), and pressing it ends the form's modal loop. The glyph is the program's bitmap
-// resource `glyphId`; its magenta pixels are transparent.
+// An OK push button with a glyph beside its caption: the form's default button (Enter presses
+// it), and pressing it ends the form's modal loop. The glyph is the program's bitmap resource
+// `glyphId`; its magenta pixels are transparent.
 class TBitBtn : public TWinControl {
   public:
-    void Create(TForm& parent, const TBounds& bounds, TBitBtnKind kind, int glyphId);
+    void Create(TForm& parent, const TBounds& bounds, int glyphId);
 
   protected:
     LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;

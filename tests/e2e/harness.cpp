@@ -699,7 +699,7 @@ bool Confirm(Target& t, HWND dlg, const Path& path, DWORD answerMs) {
 
 template <class Path>
 bool Open(Target& t, const Path& path, DWORD answerMs) {
-    PostMessageA(t.main, WM_COMMAND, MAKEWPARAM(ID_OPEN1, 0), 0);
+    PostMessageA(t.main, WM_COMMAND, MAKEWPARAM(ID_OPEN, 0), 0);
     HWND dlg = t.WaitOpenDialog();
     return dlg && Confirm(t, dlg, path, answerMs);
 }
@@ -728,7 +728,7 @@ bool Target::OpenPlaylist(const std::wstring& path, DWORD answerMs) {
 }
 
 bool Target::OpenPlaylistIn(const std::string& folder, const std::string& name) {
-    PostMessageA(main, WM_COMMAND, MAKEWPARAM(ID_OPEN1, 0), 0);
+    PostMessageA(main, WM_COMMAND, MAKEWPARAM(ID_OPEN, 0), 0);
     HWND dlg = WaitOpenDialog();
     if (!dlg || !SubmitOpenDialog(dlg, folder)) return false;
     Settle(500);  // the folder view shows the folder's files

@@ -8,10 +8,10 @@ namespace e2e {
 
 // The main window's commands: File > Open and Help > About, and the toolbar's Open and Copy
 // buttons.
-inline constexpr int kOpenCommand = ID_OPEN1;
-inline constexpr int kAboutCommand = ID_ABOUT1;
-inline constexpr int kOpenButton = ID_TOOLBUTTON1;
-inline constexpr int kCopyButton = ID_TOOLBUTTON3;
+inline constexpr int kOpenCommand = ID_OPEN;
+inline constexpr int kAboutCommand = ID_ABOUT;
+inline constexpr int kOpenButton = ID_OPEN_BUTTON;
+inline constexpr int kCopyButton = ID_COPY_BUTTON;
 
 // Files every scenario may rely on: C:\test\a.mp3, b.mp3, B2.MP3 and song.txt.
 bool WriteCommonFixtures();

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32_playlist.h"
+#include "platform/clipboard.h"
+#include "platform/playlist_file.h"
 #include "support/drop_block.h"
 #include "support/memory_source.h"
 

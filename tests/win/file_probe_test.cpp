@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "platform/win32_playlist.h"
+#include "platform/file_probe.h"
 #include "temp_folder.h"
 
 namespace sonvista::win {

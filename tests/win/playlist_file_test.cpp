@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32_playlist.h"
+#include "platform/playlist_file.h"
 #include "temp_folder.h"
 
 namespace sonvista::win {

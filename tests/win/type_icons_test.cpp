@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/gdi.h"
-#include "platform/win32_playlist.h"
+#include "platform/shell_icons.h"
 #include "temp_folder.h"
 
 namespace sonvista::win {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "app/Main.h"
+#include "app/main_window.h"
 #include "app/program.h"
 #include "ui/application.h"
 
@@ -30,9 +30,9 @@ int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, LPSTR /*comma
                    int /*show*/) {
     using sonvista::ui::Application;
     try {
-        CreateProgramForms();
+        CreateProgramWindows();
         if (std::wstring playlist = PlaylistArgument(); !playlist.empty()) {
-            MainForm->OpenWhenShown(std::move(playlist));
+            TheMainWindow->OpenWhenShown(std::move(playlist));
         }
         Application.Run();
     } catch (...) {

@@ -1,0 +1,346 @@
+#include "app/main_window.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cwchar>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "app/about_dialog.h"
+#include "app/author_dialog.h"
+#include "core/dropfiles.h"
+#include "platform/playlist_file.h"
+#include "res/resource.h"
+#include "ui/application.h"
+
+MainWindow* TheMainWindow = nullptr;
+
+namespace {
+
+using sonvista::ui::Application;
+using sonvista::ui::TBounds;
+
+// The layout, at 96 pixels per inch.
+constexpr int kFormLeft = 240;  // screen position: not scaled
+constexpr int kFormTop = 180;
+constexpr int kFormWidth = 653;  // replaced by the constructor
+constexpr int kFormHeight = 436;
+constexpr int kToolBarHeight = 41;
+constexpr int kStatusBarHeight = 19;
+constexpr TBounds kToolBar{0, 0, 645, kToolBarHeight};
+constexpr TBounds kStatusBar{0, 371, 645, kStatusBarHeight};
+constexpr TBounds kList{9, 48, 575, 297};
+constexpr SIZE kToolBitmapSize{32, 32};  // the pictures' own size
+constexpr SIZE kToolButtonSize{39, 38};
+// The window is the list's size plus these margins (after scaling, so not scaled themselves).
+constexpr int kWidthMargin = 30;
+constexpr int kHeightMargin = 130;
+constexpr COLORREF kToolBarMask = RGB(255, 0, 255);
+// The small images: the placeholder, one icon per type met, then the globe of the entries not
+// looked for on disk.
+constexpr int kImagesAfterTypes = 1;
+
+constexpr sonvista::ui::TMenuItemDef kMenu[] = {
+    {"&File", 0, true}, {"&Open", ID_OPEN, false},   {"&Exit", ID_EXIT, false},
+    {"&Help", 0, true}, {"&About", ID_ABOUT, false}, {"A&uthor", ID_AUTHOR, false},
+};
+
+constexpr sonvista::ui::TToolButtonDef kToolBarButtons[] = {
+    {ID_OPEN_BUTTON, 0, true}, {ID_COPY_BUTTON, 2, false},  // enabled by a selection
+};
+
+constexpr sonvista::ui::TListColumnDef kListColumns[] = {
+    {"Name", 200},
+    {"Location", 365},
+};
+
+constexpr const char* kPlaylistFilter = "Winamp Files (*.m3u)|*.m3u|All Files (*.*)|*.*";
+constexpr const char* kPlaylistDefaultExt = "*.m3u";
+constexpr std::size_t kDropBufferStart = 40000;
+
+// Posted to the main window at start; by the time it arrives the window is shown.
+constexpr UINT WM_OPENSTARTPLAYLIST = WM_APP + 1;
+
+// The full path of `path` (relative to the current directory), and the length of its folder
+// part, last backslash included. As given, with no folder, when the system cannot complete it.
+std::wstring FullPath(const std::wstring& path, std::size_t& folderLength) {
+    folderLength = 0;
+    std::u16string full;
+    if (!sonvista::win::FullPathName(reinterpret_cast<const char16_t*>(path.c_str()), full))
+        return path;
+    // A path that ends in a backslash names a folder and has no file part.
+    const std::size_t slash = full.find_last_of(u'\\');
+    if (slash != std::u16string::npos && slash + 1 < full.size()) folderLength = slash + 1;
+    return std::wstring(full.begin(), full.end());
+}
+
+// The first file of a drop, or empty when the drop names none.
+std::wstring FirstDroppedFile(HDROP drop) {
+    if (DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) == 0) return {};
+    const UINT length = DragQueryFileW(drop, 0, nullptr, 0);
+    std::wstring file(length + 1, L'\0');
+    const UINT got = DragQueryFileW(drop, 0, file.data(), length + 1);
+    file.resize(got <= length ? got : length);
+    return file;
+}
+
+}  // namespace
+
+MainWindow::MainWindow() {
+    const HINSTANCE instance = Application.Instance();
+    Menu.Create(kMenu);
+
+    sonvista::ui::TFormParams form;
+    form.ClassName = "SonvistaMainWindow";
+    form.Caption = "Sonvista";
+    // Sizeable, with system menu and minimize box but no maximize box.
+    form.Style =
+        WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_THICKFRAME | WS_CLIPCHILDREN;
+    form.Left = kFormLeft;
+    form.Top = kFormTop;
+    form.Width = kFormWidth;
+    form.Height = kFormHeight;
+    form.Menu = Menu.Handle();
+    form.Icon = LoadIconA(instance, "MAINICON");
+    form.SmallIcon = static_cast<HICON>(LoadImageA(instance, "MAINICON", IMAGE_ICON,
+                                                   GetSystemMetrics(SM_CXSMICON),
+                                                   GetSystemMetrics(SM_CYSMICON), LR_SHARED));
+    CreateHandle(form);
+    Menu.Attached();
+
+    TypeImages.Create(16, 16, ILC_COLOR32 | ILC_MASK, 1, 8);
+    TypeImages.AddBitmap(IDB_PLACEHOLDER);
+    // After the type icons, which go in before it: the picture of entries not looked for.
+    TypeImages.AddBitmap(IDB_NOTASKED, kToolBarMask);
+    ToolbarImages.Create(kToolBitmapSize.cx, kToolBitmapSize.cy, ILC_COLOR24 | ILC_MASK, 3, 0);
+    ToolbarImages.AddBitmap(IDB_TOOLBAR, kToolBarMask);
+
+    ToolBar.Create(*this, kToolBar, ID_TOOLBAR, ToolbarImages.Handle(), kToolBitmapSize,
+                   kToolButtonSize, kToolBarButtons);
+    StatusBar.Create(*this, kStatusBar, ID_STATUSBAR);
+    // The window owns TypeImages (LVS_SHAREIMAGELISTS); not a tab stop; no label editing. The
+    // rows are PlaylistRows', which the list asks for.
+    List.Create(*this, kList, ID_LIST, LVS_SHAREIMAGELISTS, WS_EX_CLIENTEDGE,
+                LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT, kListColumns);
+    List.OnKeyDown = [this](WORD& key) { OnListKeyDown(key); };
+    List.OnKeyUp = [this](WORD& key) { OnListKeyUp(key); };
+    List.OnSelectionChanged = [this] { OnSelectionChanged(); };
+    List.OnGetText = [this](int row, int column, wchar_t* text, std::size_t room) {
+        PlaylistRows.CellText(static_cast<std::size_t>(row), column,
+                              reinterpret_cast<char16_t*>(text), room);
+    };
+    List.OnGetImage = [this](int row) { return RowImage(row); };
+
+    OpenDialog.Filter = kPlaylistFilter;
+    OpenDialog.FilterIndex = 1;
+    OpenDialog.DefaultExt = kPlaylistDefaultExt;
+
+    TypeIcons = std::make_unique<sonvista::win::ShellTypeIcons>(instance, TypeImages.Handle(),
+                                                                IDI_DOCUMENT, kImagesAfterTypes);
+    PlaylistRows.SetAnsiDecoder(sonvista::win::DecodeAnsi);
+    List.SetImageLists(TypeImages.Handle(), TypeImages.Handle());
+    DropBuffer.resize(kDropBufferStart);
+    // Files dropped anywhere on the window, the controls included, come to the window.
+    DragAcceptFiles(Handle(), TRUE);
+
+    RECT list{};
+    GetWindowRect(List.Handle(), &list);
+    SetWidth(list.right - list.left + kWidthMargin);
+    SetHeight(list.bottom - list.top + kHeightMargin);
+    AlignBars();
+}
+
+MainWindow::~MainWindow() {
+    DestroyHandle();
+}
+
+LRESULT MainWindow::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+        case WM_COMMAND:
+            switch (LOWORD(wParam)) {
+                case ID_OPEN:
+                case ID_OPEN_BUTTON:
+                    OnOpen();
+                    return 0;
+                case ID_EXIT:
+                    OnExit();
+                    return 0;
+                case ID_ABOUT:
+                    OnAbout();
+                    return 0;
+                case ID_AUTHOR:
+                    OnAuthor();
+                    return 0;
+                case ID_COPY_BUTTON:
+                    if (CopyButton.Enabled()) OnCopy();
+                    return 0;
+                default:
+                    break;
+            }
+            break;
+
+        case WM_SIZE:
+            AlignBars();
+            break;
+
+        case WM_DESTROY:
+            OnDestroy();
+            break;
+
+        case WM_DROPFILES:
+            OnDropFiles(reinterpret_cast<HDROP>(wParam));
+            return 0;
+
+        case WM_ENABLE:
+            // A modal dialog disables the window: no drop is offered to it meanwhile.
+            DragAcceptFiles(Handle(), wParam ? TRUE : FALSE);
+            break;
+
+        case WM_OPENSTARTPLAYLIST: {
+            const std::wstring path = std::move(StartPlaylist);
+            StartPlaylist.clear();
+            // The window is drawn first: the load holds the thread until it ends.
+            UpdateWindow(Handle());
+            if (!path.empty()) OpenPlaylistPath(path);
+            return 0;
+        }
+
+        default:
+            break;
+    }
+    return TForm::WndProc(msg, wParam, lParam);
+}
+
+void MainWindow::AlignBars() {
+    if (!ToolBar.Handle() || !StatusBar.Handle()) return;
+    RECT client{};
+    GetClientRect(Handle(), &client);
+    const int width = client.right - client.left;
+    const int height = client.bottom - client.top;
+    const int toolBarHeight = Application.Scale(kToolBarHeight);
+    const int statusBarHeight = Application.Scale(kStatusBarHeight);
+    ToolBar.SetBounds(0, 0, width, toolBarHeight);
+    StatusBar.SetBounds(0, height - statusBarHeight, width, statusBarHeight);
+}
+
+void MainWindow::OnOpen() {
+    // The list is emptied before the dialog: a cancelled dialog leaves it empty.
+    ClearList();
+    if (!OpenDialog.Execute(Handle())) return;
+    // Opened as from outside: the dialog does not always leave the playlist's folder current.
+    OpenPlaylistPath(OpenDialog.FileName);
+}
+
+void MainWindow::ClearList() {
+    List.Clear();
+    PlaylistRows.Clear();
+}
+
+void MainWindow::OpenPlaylistPath(const std::wstring& path) {
+    ClearList();
+    std::size_t folderLength = 0;
+    const std::wstring full = FullPath(path, folderLength);
+    // Driveless locations resolve beside the playlist. A folder the system refuses to make
+    // current leaves the current one; the load goes on.
+    if (folderLength > 0) SetCurrentDirectoryW(full.substr(0, folderLength).c_str());
+    LoadPlaylistFile(full);
+}
+
+void MainWindow::OpenWhenShown(std::wstring path) {
+    StartPlaylist = std::move(path);
+    PostMessageW(Handle(), WM_OPENSTARTPLAYLIST, 0, 0);
+}
+
+void MainWindow::OnDropFiles(HDROP drop) {
+    std::wstring first;
+    {
+        // The drop's file list is released before the load, which may show an error box.
+        const sonvista::win::OwnedDrop owned(drop);
+        if (IsWindowEnabled(Handle())) first = FirstDroppedFile(drop);
+    }
+    if (!first.empty()) OpenPlaylistPath(first);
+}
+
+void MainWindow::LoadPlaylistFile(const std::wstring& path) {
+    sonvista::win::PlaylistFile file = sonvista::win::PlaylistFile::Open(path);
+    if (!file) {
+        // The text is the program's own, broken English included: it stays word for word.
+        MessageBoxA(Handle(), "Can't opened File!", "Error", MB_OK | MB_ICONERROR);
+        return;
+    }
+
+    const sonvista::ui::TWaitCursor wait;
+    const std::u16string_view widePath(reinterpret_cast<const char16_t*>(path.data()), path.size());
+    const sonvista::LoadResult result = sonvista::LoadPlaylist(
+        file, widePath, Playlist, TypeCache, PlaylistRows, FileProbe, *TypeIcons, Probes);
+    List.SetCount(static_cast<int>(PlaylistRows.Count()));
+    // The rows read before memory ran out stay listed; the load stops with that message.
+    if (result == sonvista::LoadResult::StoreFull)
+        throw sonvista::ui::Exception("Not enough memory to list more entries");
+}
+
+int MainWindow::RowImage(int row) const {
+    const int image = PlaylistRows.Image(static_cast<std::size_t>(row));
+    // The globe comes after the type icons.
+    return image == sonvista::kNotAskedImage ? TypeCache.ExtCount() + 1 : image;
+}
+
+void MainWindow::OnExit() {
+    Close();
+}
+
+void MainWindow::OnAbout() {
+    ShowCentred(*TheAboutDialog);
+}
+
+void MainWindow::OnAuthor() {
+    ShowCentred(*TheAuthorDialog);
+}
+
+void MainWindow::ShowCentred(sonvista::ui::TForm& dialog) {
+    dialog.SetTop(Top() + Height() / 2 - dialog.Height() / 2);
+    dialog.SetLeft(Left() + Width() / 2 - dialog.Width() / 2);
+    dialog.ShowModal();
+}
+
+void MainWindow::OnSelectionChanged() {
+    CopyButton.SetEnabled(List.SelectedCount() >= 1);
+}
+
+void MainWindow::OnListKeyDown(WORD& key) {
+    // Control is latched on purpose: only its release in the list clears it, so after a release
+    // elsewhere a bare C or A still copies or selects all.
+    if (key == VK_CONTROL) CtrlDown = true;
+    if (LOBYTE(key) == 'C' && CtrlDown) {
+        if (CopyButton.Enabled()) OnCopy();
+    }
+    if (LOBYTE(key) == 'A' && CtrlDown) List.SelectAll();
+}
+
+void MainWindow::OnListKeyUp(WORD& key) {
+    if (key == VK_CONTROL) CtrlDown = false;
+}
+
+void MainWindow::OnCopy() {
+    const std::size_t staged =
+        sonvista::StageSelection(PlaylistRows, List.Selection(), Paths, DropBuffer);
+    sonvista::win::OwnedGlobal block(
+        sonvista::win::BuildDropBlock(std::span<const char16_t>(DropBuffer.data(), staged)));
+    if (!block) {
+        // Deliberately in Russian and owned by no window, as the program has always shown it;
+        // wide, so the text reads right whatever the code page.
+        MessageBoxW(nullptr, L"Не удалось выделить память!", L"Error", MB_OK);
+        return;
+    }
+    Clipboard.Place(Handle(), std::move(block));
+}
+
+void MainWindow::OnDestroy() {
+    TypeIcons.reset();
+    // Our own file list is taken away with the window.
+    Clipboard.TakeBack(Handle());
+}

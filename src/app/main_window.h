@@ -1,0 +1,108 @@
+// The main window: the playlist list with its toolbar, menu and status bar. It creates the parts,
+// connects their events to the commands (open, copy, the Help dialogs) and owns the program's
+// state; the work itself is the core's and the platform's.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/commands.h"
+#include "core/playlist.h"
+#include "core/store.h"
+#include "platform/clipboard.h"
+#include "platform/file_probe.h"
+#include "platform/full_path.h"
+#include "platform/shell_icons.h"
+#include "ui/comctrls.h"
+#include "ui/dialogs.h"
+#include "ui/forms.h"
+#include "ui/imglist.h"
+#include "ui/menus.h"
+
+class MainWindow : public sonvista::ui::TForm {
+  public:
+    MainWindow();
+    ~MainWindow() override;
+
+    // The parts. The menu's items are the entries of its table.
+    sonvista::ui::TToolBar ToolBar;
+    sonvista::ui::TToolButton OpenButton{ToolBar, ID_OPEN_BUTTON};
+    sonvista::ui::TToolButton CopyButton{ToolBar, ID_COPY_BUTTON};
+    sonvista::ui::TMainMenu Menu;
+    // 16x16: the placeholder of missing files, one icon per type met, then the globe.
+    sonvista::ui::TImageList TypeImages;
+    sonvista::ui::TImageList ToolbarImages;  // 32x32
+    sonvista::ui::TStatusBar StatusBar;
+    sonvista::ui::TOpenDialog OpenDialog;
+    sonvista::ui::TListView List;
+
+    // The open command: empties the list, asks for a playlist and lists its entries.
+    void OnOpen();
+    // The copy command: the selected rows' files go to the clipboard as a file list.
+    void OnCopy();
+    void OnExit();
+    void OnAbout();
+    void OnAuthor();
+    // Control+C copies and Control+A selects every row, in the list.
+    void OnListKeyDown(WORD& key);
+    void OnListKeyUp(WORD& key);
+    // Copy is enabled while a row is selected.
+    void OnSelectionChanged();
+    void OnDestroy();
+    // Files dropped on the window (anywhere on it, the list included): the first one is opened
+    // as a playlist, the rest are ignored. Nothing is taken while a modal dialog is up.
+    void OnDropFiles(HDROP drop);
+
+    // Opens the playlist at `path` and lists its entries: what the open command does once the
+    // dialog has given it a path. Reports a file that cannot be opened.
+    void LoadPlaylistFile(const std::wstring& path);
+    // Empties the list, as the open command does first.
+    void ClearList();
+    // Opens a playlist chosen in the dialog or named from outside the program (the command
+    // line, a drop): the list is emptied, the playlist's folder becomes the current directory
+    // (so driveless locations resolve beside it), and the playlist is loaded. A relative path
+    // is taken from the current directory.
+    void OpenPlaylistPath(const std::wstring& path);
+    // The command line's playlist: opened once the window is shown and its messages flow.
+    void OpenWhenShown(std::wstring path);
+
+    // The rows on show; the list asks for them.
+    const sonvista::PlaylistStore& Rows() const noexcept { return PlaylistRows; }
+    // Runs the existence tests of every load.
+    sonvista::ThreadedProbeRunner Probes;
+
+  protected:
+    LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+  private:
+    // The toolbar along the top and the status bar along the bottom follow the client area;
+    // the list keeps its place and size.
+    void AlignBars();
+    // Centres a dialog over this window (top first, then left) and shows it modally.
+    void ShowCentred(sonvista::ui::TForm& dialog);
+    // The image the list shows for a row.
+    int RowImage(int row) const;
+
+    // The reader's state between loads: an entry cut off by the end of a file stays in it.
+    sonvista::PlaylistState Playlist;
+    // The file types met in this session; never emptied, so later playlists reuse the images.
+    sonvista::TypeIconCache TypeCache;
+    // The rows of the playlist on show: names, locations as read, images.
+    sonvista::PlaylistStore PlaylistRows;
+    // Appends each new type's shell icon to TypeImages; let go with the window.
+    std::unique_ptr<sonvista::win::ShellTypeIcons> TypeIcons;
+    sonvista::win::DiskFileProbe FileProbe;   // the existence test every load asks
+    sonvista::win::SystemPathResolver Paths;  // the copy's full paths
+    sonvista::win::ClipboardFileList Clipboard;
+    // Control is latched: only its release in the list clears it.
+    bool CtrlDown = false;
+    // The selected files in UTF-16, each followed by a zero unit; grows as a copy needs.
+    std::vector<char16_t> DropBuffer;
+    // The command line's playlist until the window opens it.
+    std::wstring StartPlaylist;
+};
+
+extern MainWindow* TheMainWindow;

@@ -1,0 +1,96 @@
+#include "platform/file_probe.h"
+
+#include <cstdint>
+
+#include "platform/wide.h"
+
+namespace sonvista::win {
+
+namespace {
+
+// An MS-DOS date holds the years 1980 to 2107. FileTimeToDosDateTime is not asked: some
+// systems wrap 2108 and later round to 1980 instead of failing.
+bool IsDosTime(const FILETIME& lastWrite) {
+    // Local time is within a day of UTC, so only a time within a day of either end needs the
+    // conversion, which is otherwise paid for every existing file.
+    constexpr std::uint64_t kSurelyAfter1980 = 119600928000000000;   // 1980-01-02 00:00 UTC
+    constexpr std::uint64_t kSurelyBefore2108 = 159992064000000000;  // 2107-12-31 00:00 UTC
+    const std::uint64_t utc =
+        (std::uint64_t{lastWrite.dwHighDateTime} << 32) | lastWrite.dwLowDateTime;
+    if (utc >= kSurelyAfter1980 && utc < kSurelyBefore2108) return true;
+    FILETIME local;
+    SYSTEMTIME st;
+    if (!FileTimeToLocalFileTime(&lastWrite, &local)) return false;
+    if (!FileTimeToSystemTime(&local, &st)) return false;
+    return st.wYear >= 1980 && st.wYear <= 2107;
+}
+
+bool IsFileWithDosTime(DWORD attributes, const FILETIME& lastWrite) {
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && IsDosTime(lastWrite);
+}
+
+}  // namespace
+
+bool DiskFileProbe::ExistsBySearch(const std::u16string& location) {
+    if (!FitsAnsiCall(WideText(location))) return false;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(WideText(location), &found);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    FindClose(search);
+    return IsFileWithDosTime(found.dwFileAttributes, found.ftLastWriteTime);
+}
+
+bool DiskFileProbe::ExistsByAttributes(const std::u16string& location) {
+    if (!FitsAnsiCall(WideText(location))) return false;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(WideText(location), GetFileExInfoStandard, &data)) return false;
+    return IsFileWithDosTime(data.dwFileAttributes, data.ftLastWriteTime);
+}
+
+bool DiskFileProbe::NeedsSearch(const std::u16string& location) {
+    // The system sees the location only up to its first NUL.
+    const std::u16string_view path(location.c_str());
+    // Wildcards, the DOS ones included, mean nothing to the attribute query.
+    if (HasPatternCharacter(path)) return true;
+    // A trailing dot or space is dropped from a path but may take part in a search pattern.
+    return !path.empty() && (path.back() == u'.' || path.back() == u' ');
+}
+
+bool DiskFileProbe::Exists(const std::u16string& location) {
+    return NeedsSearch(location) ? ExistsBySearch(location) : ExistsByAttributes(location);
+}
+
+bool DiskFileProbe::FolderMissing(const std::u16string& folder) {
+    if (!FitsAnsiCall(WideText(folder))) return false;  // not sure
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (GetFileAttributesExW(WideText(folder), GetFileExInfoStandard, &data)) return false;
+    switch (GetLastError()) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_DRIVE:
+        case ERROR_BAD_NETPATH:
+        case ERROR_BAD_NET_NAME:
+            return true;
+        default:
+            return false;  // denied, busy, too long: not sure
+    }
+}
+
+bool DiskFileProbe::OnNetwork(const std::u16string& path) {
+    const std::u16string_view seen(path.c_str());
+    switch (KindOf(seen)) {
+        case PathKind::Network:
+            return true;
+        case PathKind::Device:
+            return false;
+        case PathKind::Local:
+            break;
+    }
+    // A drive's root, also behind "\\?\".
+    const std::u16string_view drive = seen.substr(StartsWithTwoSeparators(seen) ? 4 : 0);
+    if (drive.size() < 2 || drive[1] != u':') return false;
+    const wchar_t root[] = {static_cast<wchar_t>(drive[0]), L':', L'\\', L'\0'};
+    return GetDriveTypeW(root) == DRIVE_REMOTE;
+}
+
+}  // namespace sonvista::win

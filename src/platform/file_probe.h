@@ -1,0 +1,31 @@
+// The existence test of the system's files, and whether a playlist lies on another machine.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "core/probes.h"
+
+namespace sonvista::win {
+
+// The existence test: true only for a first match that is a file (not a directory) whose
+// last-write time, as local time, lies in 1980..2107.
+// The system sees a location up to its first NUL. A location of more than MAX_PATH units is
+// refused, as the ANSI calls refused it.
+class DiskFileProbe final : public FileProbe {
+  public:
+    bool Exists(const std::u16string& location) override;
+    // True only when the attribute query of `folder` fails because no such file, folder,
+    // drive, server or share exists.
+    bool FolderMissing(const std::u16string& folder) override;
+    // A network path, or a path on a drive that GetDriveTypeW reports as remote.
+    bool OnNetwork(const std::u16string& path) override;
+
+    // The two ways of answering, exposed so the tests can prove they agree.
+    static bool ExistsBySearch(const std::u16string& location);      // FindFirstFileW
+    static bool ExistsByAttributes(const std::u16string& location);  // GetFileAttributesExW
+    static bool NeedsSearch(const std::u16string& location);         // wildcards and the like
+};
+
+}  // namespace sonvista::win

@@ -1,0 +1,25 @@
+// Full paths, as this process's current directories resolve them.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "core/dropfiles.h"
+
+namespace sonvista::win {
+
+// The full path of `location` (zero-terminated), resolved by GetFullPathNameW in this process,
+// against the same per-drive current directories the existence test saw. False, and `out`
+// unchanged, when the system cannot resolve it.
+bool FullPathName(const char16_t* location, std::u16string& out);
+
+// The program's own current directories resolve relative paths, for the copy's file list.
+class SystemPathResolver final : public PathResolver {
+  public:
+    bool FullPath(const char16_t* path, std::u16string& out) override {
+        return FullPathName(path, out);
+    }
+};
+
+}  // namespace sonvista::win
