@@ -65,29 +65,6 @@ constexpr std::size_t kDropBufferStart = 40000;
 // Posted to the main window at start; by the time it arrives the window is shown.
 constexpr UINT WM_OPENSTARTPLAYLIST = WM_APP + 1;
 
-// The full path of `path` (relative to the current directory), and the length of its folder
-// part, last backslash included. As given, with no folder, when the system cannot complete it.
-std::wstring FullPath(const std::wstring& path, std::size_t& folderLength) {
-    folderLength = 0;
-    std::u16string full;
-    if (!sonvista::win::FullPathName(reinterpret_cast<const char16_t*>(path.c_str()), full))
-        return path;
-    // A path that ends in a backslash names a folder and has no file part.
-    const std::size_t slash = full.find_last_of(u'\\');
-    if (slash != std::u16string::npos && slash + 1 < full.size()) folderLength = slash + 1;
-    return std::wstring(full.begin(), full.end());
-}
-
-// The first file of a drop, or empty when the drop names none.
-std::wstring FirstDroppedFile(HDROP drop) {
-    if (DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) == 0) return {};
-    const UINT length = DragQueryFileW(drop, 0, nullptr, 0);
-    std::wstring file(length + 1, L'\0');
-    const UINT got = DragQueryFileW(drop, 0, file.data(), length + 1);
-    file.resize(got <= length ? got : length);
-    return file;
-}
-
 }  // namespace
 
 MainWindow::MainWindow() {
@@ -243,7 +220,7 @@ void MainWindow::ClearList() {
 void MainWindow::OpenPlaylistPath(const std::wstring& path) {
     ClearList();
     std::size_t folderLength = 0;
-    const std::wstring full = FullPath(path, folderLength);
+    const std::wstring full = sonvista::win::FullPathOf(path, folderLength);
     // Driveless locations resolve beside the playlist. A folder the system refuses to make
     // current leaves the current one; the load goes on.
     if (folderLength > 0) SetCurrentDirectoryW(full.substr(0, folderLength).c_str());
@@ -260,7 +237,7 @@ void MainWindow::OnDropFiles(HDROP drop) {
     {
         // The drop's file list is released before the load, which may show an error box.
         const sonvista::win::OwnedDrop owned(drop);
-        if (IsWindowEnabled(Handle())) first = FirstDroppedFile(drop);
+        if (IsWindowEnabled(Handle())) first = sonvista::win::FirstDroppedFile(drop);
     }
     if (!first.empty()) OpenPlaylistPath(first);
 }

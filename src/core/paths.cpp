@@ -220,8 +220,7 @@ bool HasDrive(std::u16string_view location) {
 }
 
 std::u16string_view FolderOf(std::u16string_view location) {
-    const std::size_t nul = location.find(u'\0');
-    const std::u16string_view seen = location.substr(0, nul);
+    const std::u16string_view seen = UpToNul(location);
     const std::size_t separator = seen.find_last_of(u"\\/");
     if (separator == std::u16string_view::npos || separator == 0) return {};
     // No system takes a longer path; a line of megabytes with separators in it is not asked

@@ -142,15 +142,8 @@ bool PlaylistStore::Append(std::string_view name, std::string_view location) {
 namespace {
 
 // What the system sees of a text: up to its first NUL.
-std::string_view UpToNul(std::string_view text) {
-    const void* nul = std::memchr(text.data(), 0, text.size());
-    return nul ? text.substr(0,
-                             static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()))
-               : text;
-}
-
 void CutAtNul(std::u16string& text) {
-    text.resize(std::min(text.size(), text.find(u'\0')));
+    text.resize(UpToNul(std::u16string_view(text)).size());
 }
 
 }  // namespace
@@ -179,7 +172,7 @@ void PlaylistStore::CellText(std::size_t row, int column, char16_t* buffer,
         const std::string_view location = UpToNul(Location(row));
         // A NUL in the prefix itself ends the text there.
         const std::u16string_view prefix = Prefix();
-        const std::size_t prefixShown = std::min(prefix.size(), prefix.find(u'\0'));
+        const std::size_t prefixShown = UpToNul(prefix).size();
         if (Prefixed(row)) put(prefix.substr(0, prefixShown));
         if (!Prefixed(row) || prefixShown == prefix.size()) {
             Decode(location.substr(0, std::min(location.size(), most)), text);
@@ -232,7 +225,7 @@ bool PlaylistStore::CopyText(std::size_t row, std::vector<char16_t>& out, std::s
         if (out.size() < at + n + 1) out.resize(std::max(out.size() * 2, at + n + 1));
     };
     auto put = [&](std::u16string_view text) {
-        const std::size_t n = std::min(text.size(), text.find(u'\0'));
+        const std::size_t n = UpToNul(text).size();
         room(n);
         if (n != 0) text.copy(out.data() + at, n);
         at += n;

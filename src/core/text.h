@@ -14,6 +14,7 @@
 // page itself is the platform's.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -145,6 +146,18 @@ using AnsiDecoder = void (*)(std::string_view text, std::u16string& out);
 // The stand-in where there is no system code page (the tests): each byte is the character of
 // the same number, as in Latin-1.
 void DecodeLatin1(std::string_view text, std::u16string& out);
+
+// What the system sees of a text: the text up to its first NUL.
+template <class Char>
+constexpr std::basic_string_view<Char> UpToNul(std::basic_string_view<Char> text) noexcept {
+    return text.substr(0, std::min(text.size(), text.find(Char(0))));
+}
+inline std::string_view UpToNul(std::string_view text) noexcept {
+    return UpToNul<char>(text);
+}
+inline std::u16string_view UpToNul(std::u16string_view text) noexcept {
+    return UpToNul<char16_t>(text);
+}
 
 // The units of a text's first `count` characters (a surrogate pair is one character).
 std::size_t UnitsOfCharacters(std::u16string_view text, std::size_t count);

@@ -10,8 +10,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/probes.h"
-
 namespace sonvista {
 
 // Appends the icon of a new file type to the small image list. `iconIndex` is handed to the
@@ -32,14 +30,6 @@ inline constexpr int kNotAskedImage = -1;
 // extensions are decoded text, compared exactly (case matters).
 class TypeIconCache {
   public:
-    // One location on its own, as a load treats each: makes `location` what the row shows and
-    // the system is given (a `file:` URI the path it names; the playlist's drive, its first two
-    // characters, in front where the location has none; decoded when only that names a file)
-    // and returns its image index: kNotAskedImage for a location not to be asked about, 0 for
-    // a missing file, else the slot of its extension (cached on first use).
-    int GetIconIndex(std::u16string& location, std::u16string_view playlistPath, FileProbe& probe,
-                     TypeIcons& icons);
-
     // The image index of an existing file's `extension` (its location as read, without a
     // drive put in front): its slot, cached on first use with the icon of `location`, the text
     // the shell is given.

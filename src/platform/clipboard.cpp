@@ -41,4 +41,13 @@ void ClipboardFileList::TakeBack(HWND owner) {
     }
 }
 
+std::wstring FirstDroppedFile(HDROP drop) {
+    if (DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) == 0) return {};
+    const UINT length = DragQueryFileW(drop, 0, nullptr, 0);
+    std::wstring file(length + 1, L'\0');
+    const UINT got = DragQueryFileW(drop, 0, file.data(), length + 1);
+    file.resize(got <= length ? got : length);
+    return file;
+}
+
 }  // namespace sonvista::win

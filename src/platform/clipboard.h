@@ -3,7 +3,10 @@
 
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <span>
+#include <string>
 
 #include "platform/handles.h"
 
@@ -13,6 +16,9 @@ namespace sonvista::win {
 // GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDESHARE) memory; null when it cannot be
 // allocated.
 HGLOBAL BuildDropBlock(std::span<const char16_t> staged);
+
+// The first file of a file list (a drop), or empty when it names none.
+std::wstring FirstDroppedFile(HDROP drop);
 
 // The program's file list on the clipboard: placed there as CF_HDROP, and taken off again when
 // the program goes, unless anyone has changed the clipboard since.

@@ -49,7 +49,7 @@ bool DiskFileProbe::ExistsByAttributes(const std::u16string& location) {
 
 bool DiskFileProbe::NeedsSearch(const std::u16string& location) {
     // The system sees the location only up to its first NUL.
-    const std::u16string_view path(location.c_str());
+    const std::u16string_view path = UpToNul(location);
     // Wildcards, the DOS ones included, mean nothing to the attribute query.
     if (HasPatternCharacter(path)) return true;
     // A trailing dot or space is dropped from a path but may take part in a search pattern.
@@ -77,7 +77,7 @@ bool DiskFileProbe::FolderMissing(const std::u16string& folder) {
 }
 
 bool DiskFileProbe::OnNetwork(const std::u16string& path) {
-    const std::u16string_view seen(path.c_str());
+    const std::u16string_view seen = UpToNul(path);
     switch (KindOf(seen)) {
         case PathKind::Network:
             return true;

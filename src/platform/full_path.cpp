@@ -22,4 +22,14 @@ bool FullPathName(const char16_t* location, std::u16string& out) {
     return true;
 }
 
+std::wstring FullPathOf(const std::wstring& path, std::size_t& folderLength) {
+    folderLength = 0;
+    std::u16string full;
+    if (!FullPathName(reinterpret_cast<const char16_t*>(path.c_str()), full)) return path;
+    // A path that ends in a backslash names a folder and has no file part.
+    const std::size_t slash = full.find_last_of(u'\\');
+    if (slash != std::u16string::npos && slash + 1 < full.size()) folderLength = slash + 1;
+    return std::wstring(full.begin(), full.end());
+}
+
 }  // namespace sonvista::win

@@ -14,6 +14,10 @@ namespace sonvista::win {
 // unchanged, when the system cannot resolve it.
 bool FullPathName(const char16_t* location, std::u16string& out);
 
+// The full path of `path` (relative to the current directory), and the length of its folder
+// part, last backslash included. As given, with no folder, when the system cannot complete it.
+std::wstring FullPathOf(const std::wstring& path, std::size_t& folderLength);
+
 // The program's own current directories resolve relative paths, for the copy's file list.
 class SystemPathResolver final : public PathResolver {
   public:

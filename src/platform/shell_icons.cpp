@@ -28,7 +28,7 @@ void ShellTypeIcons::AppendIconFor(const std::u16string& location, std::uint16_t
     HICON icon = nullptr;
     // A location that does not fit the shell's path buffer is not cut short (that would name
     // another file); its type gets the generic icon. The system sees it up to its first NUL.
-    const std::size_t length = std::u16string_view(location.c_str()).size();
+    const std::size_t length = UpToNul(location).size();
     if (length < MAX_PATH) {
         wchar_t path[MAX_PATH];
         std::memcpy(path, location.c_str(), (length + 1) * sizeof(wchar_t));
