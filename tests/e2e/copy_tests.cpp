@@ -1,4 +1,5 @@
 // The copy command: selection and the Copy button, the keys, the CF_HDROP block.
+#include "harness.h"
 #include "scenarios.h"
 
 namespace e2e {
@@ -40,39 +41,6 @@ bool NoDropAfter(DWORD ms) {
 }
 
 }  // namespace
-
-std::string Escape(const std::wstring& s) {
-    std::string out;
-    for (wchar_t ch : s) {
-        out += ch >= 0x20 && ch < 0x7F ? std::string(1, static_cast<char>(ch))
-                                       : Format("\\u%04X", static_cast<unsigned>(ch));
-    }
-    return out;
-}
-
-void CheckDrop(const std::string& what, const std::vector<std::wstring>& paths) {
-    if (!Check(WaitUntil([] { return ClipboardHas(CF_HDROP); }, 3000),
-               what + ": a file list arrives on the clipboard")) {
-        return;
-    }
-    const DropBlock block = ReadDrop();
-    const std::vector<unsigned char> want = ExpectedDrop(paths);
-    size_t staged = 0;
-    for (const std::wstring& p : paths)
-        staged += p.size() + 1;
-    Check(block.size == 2 * staged + 25,
-          Format("%s: GlobalSize is 2T+25 = %zu", what.c_str(), 2 * staged + 25),
-          Format("%zu", static_cast<size_t>(block.size)));
-    Check(block.bytes == want, what + ": header, UTF-16 paths in list order, five zero bytes",
-          FirstDifference(block.bytes, want));
-    std::string listed;
-    for (const std::wstring& f : block.files) {
-        listed += '[';
-        listed += Escape(f);
-        listed += "] ";
-    }
-    Check(block.files == paths, what + ": DragQueryFileW reads the same paths", listed);
-}
 
 void CopyScenario() {
     BeginScenario("copy");

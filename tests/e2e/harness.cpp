@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/commands.h"
 #include "platform/gdi.h"
 #include "support/drop_block.h"
 
@@ -61,6 +60,15 @@ std::string Quote(const std::string& bytes) {
         }
     }
     return out + "\"";
+}
+
+std::string Escape(const std::wstring& s) {
+    std::string out;
+    for (wchar_t ch : s) {
+        out += ch >= 0x20 && ch < 0x7F ? std::string(1, static_cast<char>(ch))
+                                       : Format("\\u%04X", static_cast<unsigned>(ch));
+    }
+    return out;
 }
 
 int PassedCount() {
@@ -781,6 +789,33 @@ bool Target::OpenMenuAndChoose(WORD menuKey, WORD itemKey) {
     return true;
 }
 
+void CheckOpenErrorBox(Target& t, const std::string& what) {
+    HWND box = t.WaitDialog("Error");
+    if (!Check(box != nullptr, what + ": a box captioned \"Error\" shows")) return;
+    HWND text = GetDlgItem(box, 0xFFFF);
+    Check(text && TextOf(text) == "Can't opened File!", what + ": it says \"Can't opened File!\"",
+          text ? Quote(TextOf(text)) : "no text control");
+    HWND icon = GetDlgItem(box, 0x440);
+    int red = 0;
+    WaitUntil(  // the box may not be painted yet
+        [&] {
+            red = icon && IsWindowVisible(icon)
+                      ? CountPixels(WindowRect(icon),
+                                    [](int r, int g, int b) { return r > 150 && g < 90 && b < 90; })
+                      : 0;
+            return red >= 30;
+        },
+        2000);
+    Check(red >= 30, what + ": with the (red) error icon", Format("%d red pixels", red));
+    Check(GetWindow(box, GW_OWNER) == t.main && !IsWindowEnabled(t.main),
+          what + ": owned by the main window, which is disabled meanwhile");
+    Check(t.RowCount() == 0, what + ": the list is empty");
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    Check(WaitUntil([&] { return !IsWindow(box); }) &&
+              WaitUntil([&] { return IsWindowEnabled(t.main) != 0; }),
+          what + ": OK closes it");
+}
+
 // ---- The list's rows ----------------------------------------------------------------------
 
 CellReader::CellReader(Target& t, size_t room)
@@ -890,6 +925,21 @@ MemoryUse MemoryOf(HANDLE process) {
 
 std::string MegabytesText(SIZE_T bytes) {
     return Format("%.1f MB", static_cast<double>(bytes) / (1024.0 * 1024.0));
+}
+
+void CheckPeakMemory(Target& t, const std::string& what, const MemoryUse& start, SIZE_T allowance,
+                     const std::string& why) {
+    const MemoryUse now = MemoryOf(t.process);
+    std::printf("     %s: peak working set %s (%s at start, %s now)\n", what.c_str(),
+                MegabytesText(now.peakWorkingSet).c_str(),
+                MegabytesText(start.peakWorkingSet).c_str(), MegabytesText(now.workingSet).c_str());
+    Check(
+        start.known && now.known && now.peakWorkingSet <= start.peakWorkingSet + allowance,
+        Format("%s: the peak working set grows by at most %s (%s)", what.c_str(),
+               MegabytesText(allowance).c_str(), why.c_str()),
+        start.known && now.known
+            ? Format("grew by %s", MegabytesText(now.peakWorkingSet - start.peakWorkingSet).c_str())
+            : "GetProcessMemoryInfo failed");
 }
 
 // ---- Clipboard ---------------------------------------------------------------------------
@@ -1002,6 +1052,30 @@ std::vector<unsigned char> ExpectedDrop(const std::vector<std::wstring>& paths) 
         units.push_back(0);
     }
     return sonvista::support::ExpectedDropBlock(units);
+}
+
+void CheckDrop(const std::string& what, const std::vector<std::wstring>& paths) {
+    if (!Check(WaitUntil([] { return ClipboardHas(CF_HDROP); }, 3000),
+               what + ": a file list arrives on the clipboard")) {
+        return;
+    }
+    const DropBlock block = ReadDrop();
+    const std::vector<unsigned char> want = ExpectedDrop(paths);
+    size_t staged = 0;
+    for (const std::wstring& p : paths)
+        staged += p.size() + 1;
+    Check(block.size == 2 * staged + 25,
+          Format("%s: GlobalSize is 2T+25 = %zu", what.c_str(), 2 * staged + 25),
+          Format("%zu", static_cast<size_t>(block.size)));
+    Check(block.bytes == want, what + ": header, UTF-16 paths in list order, five zero bytes",
+          FirstDifference(block.bytes, want));
+    std::string listed;
+    for (const std::wstring& f : block.files) {
+        listed += '[';
+        listed += Escape(f);
+        listed += "] ";
+    }
+    Check(block.files == paths, what + ": DragQueryFileW reads the same paths", listed);
 }
 
 std::wstring Widen(const std::string& ascii) {

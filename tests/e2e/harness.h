@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "app/commands.h"
+
 namespace e2e {
 
 // ---- Reporting ---------------------------------------------------------------------------
@@ -19,6 +21,7 @@ void BeginScenario(const std::string& name);
 bool Check(bool ok, const std::string& what, const std::string& detail = "");
 std::string Format(const char* fmt, ...) __attribute__((format(gnu_printf, 1, 2)));
 std::string Quote(const std::string& bytes);  // printable form with \xNN escapes
+std::string Escape(const std::wstring& s);    // printable, \uXXXX for the rest
 int PassedCount();
 int FailedCount();
 
@@ -83,6 +86,13 @@ class Remote {
 };
 
 // ---- The program under test --------------------------------------------------------------
+
+// The main window's commands: File > Open and Help > About, and the toolbar's Open and Copy
+// buttons.
+inline constexpr int kOpenCommand = ID_OPEN;
+inline constexpr int kAboutCommand = ID_ABOUT;
+inline constexpr int kOpenButton = ID_OPEN_BUTTON;
+inline constexpr int kCopyButton = ID_COPY_BUTTON;
 
 struct Row {
     std::string name;
@@ -160,6 +170,10 @@ class Target {
     HWND statusbar = nullptr;
 };
 
+// The error box of a playlist that cannot be opened: text, caption, icon, owner (disabled while
+// it shows), the list empty; then closes it with OK.
+void CheckOpenErrorBox(Target& t, const std::string& what);
+
 // ---- The list's rows ----------------------------------------------------------------------
 
 // Reads whole cells of the list, however long (up to `room` bytes), through one block of the
@@ -216,6 +230,15 @@ struct MemoryUse {
 MemoryUse MemoryOf(HANDLE process);
 std::string MegabytesText(SIZE_T bytes);  // "12.3 MB"
 
+// The program's peak working set must stay within `allowance` of `start` (its MemoryOf once it
+// had started); `why` says how the allowance follows from the input. Prints the figures.
+void CheckPeakMemory(Target& t, const std::string& what, const MemoryUse& start, SIZE_T allowance,
+                     const std::string& why);
+// The allowance for playlists of a few megabytes at most: the open dialog's own modules, the
+// type icons, and a few copies of the input.
+inline constexpr SIZE_T kSmallInputMemory = 32 * 1024 * 1024;
+inline constexpr const char* kSmallInputWhy = "the open dialog and a few copies of the input";
+
 // ---- Clipboard ---------------------------------------------------------------------------
 
 bool ClipboardClear();
@@ -241,6 +264,9 @@ std::string FirstDifference(const std::vector<unsigned char>& got,
 // The block a list of paths must give: the 20-byte header, each path's UTF-16 units and a zero
 // unit, then five zero bytes.
 std::vector<unsigned char> ExpectedDrop(const std::vector<std::wstring>& paths);
+// Waits for a file list on the clipboard and compares it with the block the paths must give,
+// and with what DragQueryFileW reads from it.
+void CheckDrop(const std::string& what, const std::vector<std::wstring>& paths);
 std::wstring Widen(const std::string& ascii);  // byte i becomes unit i (ASCII texts only)
 // What the file list holds for a listed location: a full path (`C:\...`, `\\server\...`) or a
 // bare drive as it is, anything else as GetFullPathNameW resolves it in the driver, whose

@@ -15,6 +15,7 @@
 //   memory   committed private pages, added up with VirtualQueryEx.
 // Wine's open dialog opens its ComDlg32\LastVisitedMRU registry key on every use and never
 // closes it; the program's count leaves out keys under ComDlg32 and the output reports them.
+#include "harness.h"
 #include "scenarios.h"
 
 #include <winternl.h>

@@ -3,6 +3,7 @@
 // playlist that came from the network itself, a network drive or a `\\server\share` path) and
 // devices. And the current folder the open dialog leaves: driveless locations are found beside
 // the playlist whatever folder the dialog was in.
+#include "harness.h"
 #include "scenarios.h"
 
 #include <winioctl.h>

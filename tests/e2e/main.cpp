@@ -2,6 +2,7 @@
 // each scenario named on its command line, drives it with real input and checks it through its
 // windows and the clipboard. Prints PASS/FAIL lines and "N passed, N failed", and writes 0 or 1
 // to the file named by DRIVER_RESULT.
+#include "harness.h"
 #include "scenarios.h"
 
 #include <cstdio>
@@ -15,43 +16,20 @@ struct Scenario {
 };
 
 const Scenario kScenarios[] = {
-    {"layout", e2e::LayoutScenario},
-    {"dialogs", e2e::DialogsScenario},
-    {"open-dialog", e2e::OpenDialogScenario},
-    {"resize", e2e::ResizeScenario},
-    {"exit", e2e::ExitScenario},
-    {"playlists", e2e::PlaylistsScenario},
-    {"open-errors", e2e::OpenErrorsScenario},
-    {"screenshot", e2e::ScreenshotScenario},
-    {"locations", e2e::LocationsScenario},
-    {"current-folder", e2e::CurrentFolderScenario},
-    {"copy", e2e::CopyScenario},
-    {"full-paths", e2e::FullPathsScenario},
-    {"clipboard-on-exit", e2e::ClipboardOnExitScenario},
-    {"ctrl-released-outside", e2e::CtrlReleasedOutsideScenario},
-    {"large-copy", e2e::LargeCopyScenario},
-    {"busy-clipboard", e2e::BusyClipboardScenario},
-    {"open-while-selected", e2e::OpenWhileSelectedScenario},
-    {"ranges", e2e::RangesScenario},
-    {"cyrillic", e2e::CyrillicScenario},
-    {"unicode", e2e::UnicodeScenario},
-    {"shift-jis", e2e::ShiftJisScenario},
-    {"odd-playlists", e2e::OddPlaylistsScenario},
-    {"bytes-and-paths", e2e::BytesAndPathsScenario},
-    {"device-names", e2e::DeviceNamesScenario},
-    {"long-locations", e2e::LongLocationsScenario},
-    {"many-types", e2e::ManyTypesScenario},
-    {"huge-selection", e2e::HugeSelectionScenario},
-    {"huge-line", e2e::HugeLineScenario},
-    {"million-entries", e2e::MillionEntriesScenario},
-    {"huge-line-100mb", e2e::HugeLine100Scenario},
-    {"folder-typed", e2e::FolderTypedScenario},
-    {"missing-folder", e2e::MissingFolderScenario},
-    {"command-line", e2e::CommandLineScenario},
-    {"relative-entries", e2e::RelativeEntriesScenario},
-    {"drop", e2e::DropScenario},
-    {"leaks", e2e::LeaksScenario},
+#define E2E_SCENARIO(name, function, groups) {name, e2e::function},
+#include "scenario_list.h"
+#undef E2E_SCENARIO
 };
+
+// Files every scenario may rely on: C:\test\a.mp3, b.mp3, B2.MP3 and song.txt.
+bool WriteCommonFixtures() {
+    CreateDirectoryA("C:\\test", nullptr);
+    bool ok = true;
+    for (const char* name : {"a.mp3", "b.mp3", "B2.MP3", "song.txt"}) {
+        ok = e2e::WriteBytes(std::string("C:\\test\\") + name, "not really audio\r\n") && ok;
+    }
+    return ok;
+}
 
 void WriteResult(int code) {
     const std::string path = e2e::Env("DRIVER_RESULT");
@@ -64,7 +42,7 @@ void WriteResult(int code) {
 int main(int argc, char** argv) {
     e2e::DriverWindow();
     e2e::BeginScenario("fixtures");
-    e2e::Check(e2e::WriteCommonFixtures(), "files in C:\\test written");
+    e2e::Check(WriteCommonFixtures(), "files in C:\\test written");
     for (int i = 1; i < argc; ++i) {
         const Scenario* found = nullptr;
         for (const Scenario& s : kScenarios) {

@@ -1,5 +1,6 @@
 // Opening a playlist from outside the program: named on its command line, or dropped on its
 // window. Either way it is listed exactly as after the open dialog.
+#include "harness.h"
 #include "scenarios.h"
 
 #include <psapi.h>

@@ -1,43 +1,8 @@
 // The open command: playlists and the rows they give, the error box, cancelling.
+#include "harness.h"
 #include "scenarios.h"
 
 namespace e2e {
-
-bool WriteCommonFixtures() {
-    CreateDirectoryA("C:\\test", nullptr);
-    bool ok = true;
-    for (const char* name : {"a.mp3", "b.mp3", "B2.MP3", "song.txt"}) {
-        ok = WriteBytes(std::string("C:\\test\\") + name, "not really audio\r\n") && ok;
-    }
-    return ok;
-}
-
-void CheckOpenErrorBox(Target& t, const std::string& what) {
-    HWND box = t.WaitDialog("Error");
-    if (!Check(box != nullptr, what + ": a box captioned \"Error\" shows")) return;
-    HWND text = GetDlgItem(box, 0xFFFF);
-    Check(text && TextOf(text) == "Can't opened File!", what + ": it says \"Can't opened File!\"",
-          text ? Quote(TextOf(text)) : "no text control");
-    HWND icon = GetDlgItem(box, 0x440);
-    int red = 0;
-    WaitUntil(  // the box may not be painted yet
-        [&] {
-            red = icon && IsWindowVisible(icon)
-                      ? CountPixels(WindowRect(icon),
-                                    [](int r, int g, int b) { return r > 150 && g < 90 && b < 90; })
-                      : 0;
-            return red >= 30;
-        },
-        2000);
-    Check(red >= 30, what + ": with the (red) error icon", Format("%d red pixels", red));
-    Check(GetWindow(box, GW_OWNER) == t.main && !IsWindowEnabled(t.main),
-          what + ": owned by the main window, which is disabled meanwhile");
-    Check(t.RowCount() == 0, what + ": the list is empty");
-    PostMessageA(box, WM_COMMAND, IDOK, 0);
-    Check(WaitUntil([&] { return !IsWindow(box); }) &&
-              WaitUntil([&] { return IsWindowEnabled(t.main) != 0; }),
-          what + ": OK closes it");
-}
 
 void PlaylistsScenario() {
     BeginScenario("playlists");

@@ -6,6 +6,7 @@
 // crash, a hang or a cut-off text; and the program's peak memory must stay within a bound that
 // follows from the input. The same at full size, lines of 100 MB and a million entries, runs only
 // with the long tests (huge-line-100mb, million-entries).
+#include "harness.h"
 #include "scenarios.h"
 
 #include <shellapi.h>
@@ -240,21 +241,6 @@ bool OpenAndWait(Target& t, const std::string& path, DWORD timeoutMs, ULONGLONG*
 }
 
 }  // namespace
-
-void CheckPeakMemory(Target& t, const std::string& what, const MemoryUse& start, SIZE_T allowance,
-                     const std::string& why) {
-    const MemoryUse now = MemoryOf(t.process);
-    std::printf("     %s: peak working set %s (%s at start, %s now)\n", what.c_str(),
-                MegabytesText(now.peakWorkingSet).c_str(),
-                MegabytesText(start.peakWorkingSet).c_str(), MegabytesText(now.workingSet).c_str());
-    Check(
-        start.known && now.known && now.peakWorkingSet <= start.peakWorkingSet + allowance,
-        Format("%s: the peak working set grows by at most %s (%s)", what.c_str(),
-               MegabytesText(allowance).c_str(), why.c_str()),
-        start.known && now.known
-            ? Format("grew by %s", MegabytesText(now.peakWorkingSet - start.peakWorkingSet).c_str())
-            : "GetProcessMemoryInfo failed");
-}
 
 // ---- Scenarios -----------------------------------------------------------------------------
 

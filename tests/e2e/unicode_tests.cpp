@@ -2,6 +2,7 @@
 // .m3u and .m3u8, UTF-16 playlists of either byte order, a playlist whose own path is CJK,
 // and Shift-JIS under the Japanese code page. Every entry names a real file: it must be found
 // with its type's icon, read back exactly in UTF-16, and copied as that very file.
+#include "harness.h"
 #include "scenarios.h"
 
 namespace e2e {

@@ -1,4 +1,5 @@
 // The main window, its menus and the About and Author dialogs.
+#include "harness.h"
 #include "scenarios.h"
 
 #include <cstdlib>
