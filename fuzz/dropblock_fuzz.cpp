@@ -1,7 +1,5 @@
 // Any staged UTF-16 units (locations, each followed by a zero unit) give a block of exactly
 // 2T + 25 bytes: the fixed header, the units in order, low byte first, then five zero bytes.
-#include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -9,6 +7,7 @@
 
 #include "core/dropfiles.h"
 #include "fuzz_check.h"
+#include "support/drop_block.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace sonvista;
@@ -27,14 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<unsigned char> block(*blockSize, 0xCC);
     WriteDropBlock(staged, block);
 
-    static constexpr std::array<unsigned char, 20> kHeader = {20, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                                              0,  0, 0, 0, 0, 0, 1, 0, 0, 0};
-    Check(std::equal(kHeader.begin(), kHeader.end(), block.begin()), "header is not fixed");
-    for (std::size_t i = 0; i < staged.size(); ++i) {
-        Check(block[20 + 2 * i] == (staged[i] & 0xFF) && block[21 + 2 * i] == (staged[i] >> 8),
-              "staged unit i is not at 20 + 2i, low byte first");
-    }
-    Check(std::all_of(block.end() - 5, block.end(), [](unsigned char b) { return b == 0; }),
-          "the block does not end in five zero bytes");
+    Check(block == support::ExpectedDropBlock(staged),
+          "the block is not the header, the units low byte first and five zero bytes");
     return 0;
 }

@@ -1,10 +1,11 @@
-// Any playlist path and any locations, looked up one after another in one type-icon cache
-// with a fake existence test and a fake shell. Each location is completed by the rule of its
-// form (a stream left alone, a `file:` URI made the path it names, the playlist's drive in
-// front where the path has none); the system is asked about nothing but what that names and,
-// for a path with percent escapes that names no file, its decoded form; a playlist that is not
-// on the network never makes it ask about another machine's path, and no playlist about a
-// device. The image index is always kNotAskedImage (nothing asked), 0 (a missing file) or a
+// Any playlist path and any locations, looked up one after another by the rules as
+// support/one_by_one.h writes them out, in one type-icon cache with a fake existence test and a
+// fake shell, and checked against the program's own location functions. Each location is
+// completed by the rule of its form (a stream left alone, a `file:` URI made the path it names, the
+// playlist's drive in front where the path has none); the system is asked about nothing but what
+// that names and, for a path with percent escapes that names no file, its decoded form; a playlist
+// that is not on the network never makes it ask about another machine's path, and no playlist about
+// a device. The image index is always kNotAskedImage (nothing asked), 0 (a missing file) or a
 // cached slot, image k is always the icon of slot k's type, and one type always gets one index.
 // The location functions keep their promises on each location, read as Latin-1, as UTF-8 and
 // as any UTF-16 units.
@@ -38,13 +39,14 @@
 
 #include "core/paths.h"
 #include "core/playlist.h"
-#include "core/playlist_text.h"
 #include "core/store.h"
 #include "core/text.h"
 #include "fuzz_check.h"
+#include "support/fakes.h"
 #include "support/latin1.h"
 #include "support/literal_playlist.h"
 #include "support/memory_source.h"
+#include "support/one_by_one.h"
 
 namespace sonvista {
 namespace {
@@ -52,18 +54,8 @@ namespace {
 using fuzz::Check;
 using fuzz::StaysOnThisMachine;
 using support::Widen;
-
-bool IsSeparator(char16_t c) {
-    return c == u'\\' || c == u'/';
-}
-
-bool TwoSeparatorsInFront(std::u16string_view text) {
-    return text.size() >= 2 && IsSeparator(text[0]) && IsSeparator(text[1]);
-}
-
-bool IsAsciiLetter(char16_t c) {
-    return (c | 0x20) >= u'a' && (c | 0x20) <= u'z';
-}
+using support::rules::IsLetter;
+using support::rules::TwoSeparatorsInFront;
 
 // Whether the system may be asked about `text` at all, from a playlist on another machine or
 // not.
@@ -101,7 +93,7 @@ std::u16string Units(std::string_view bytes) {
 // Whether the path a `file:` URI names gets the playlist's drive: it has neither a drive (a
 // letter and ':') nor two separators in front.
 bool UriPathWantsDrive(std::u16string_view path) {
-    const bool drive = path.size() >= 2 && IsAsciiLetter(path[0]) && path[1] == u':';
+    const bool drive = path.size() >= 2 && IsLetter(path[0]) && path[1] == u':';
     return !drive && !TwoSeparatorsInFront(path);
 }
 
@@ -175,21 +167,6 @@ class Probe final : public FileProbe {
     bool onNetwork = false;
 };
 
-// The small image list: image 0 is the placeholder, each new type appends the icon of the file
-// it was met with.
-class ImageList final : public TypeIcons {
-  public:
-    void AppendIconFor(const std::u16string& location, std::uint16_t& iconIndex) override {
-        Check(iconIndex == left, "the icon index is not what the last lookup left");
-        images.push_back(location);
-        iconIndex = static_cast<std::uint16_t>(iconIndex + shellAdds);
-        left = iconIndex;
-    }
-    std::vector<std::u16string> images{u"placeholder"};
-    unsigned shellAdds = 0;
-    std::uint16_t left = 0;
-};
-
 // A file system of the texts the lookups one after another ask about. It is built by such
 // lookups, each given its record's flags: a text met for the first time exists as bit 0 says
 // for a lookup's first question, bit 1 for its second; a text met again answers as before.
@@ -219,22 +196,6 @@ class Files final : public FileProbe {
     std::unordered_set<std::u16string> asUtf8, asked;
     std::size_t salt = 0;
     bool onNetwork = false;
-};
-
-// Icons for lookups whose images do not matter.
-class AnyIcons final : public TypeIcons {
-  public:
-    void AppendIconFor(const std::u16string&, std::uint16_t&) override {}
-};
-
-// The shell: each new type's file and the index it was handed are noted, and it adds 3.
-class Shell final : public TypeIcons {
-  public:
-    void AppendIconFor(const std::u16string& location, std::uint16_t& iconIndex) override {
-        calls.push_back({location, iconIndex});
-        iconIndex = static_cast<std::uint16_t>(iconIndex + 3);
-    }
-    std::vector<std::pair<std::u16string, std::uint16_t>> calls;
 };
 
 // Tests the rows in an order drawn from `seed`: some as soon as they are published, as one
@@ -281,13 +242,6 @@ class Shuffled final : public ProbeRunner {
     std::size_t seed_;
 };
 
-// What follows the last '.', or the whole location without one.
-std::u16string Extension(std::u16string_view location) {
-    for (std::size_t i = location.size(); i-- > 0;)
-        if (location[i] == u'.') return std::u16string(location.substr(i + 1));
-    return std::u16string(location);
-}
-
 unsigned FlagsOf(const std::string& record) {
     return record.empty() ? 0u : static_cast<unsigned char>(record[0]);
 }
@@ -321,7 +275,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Probe probe;
     probe.playlistPath = widePath;
     probe.onNetwork = onNetwork;
-    ImageList images;
+    // The small image list after its placeholder: each new type appends the icon of the file it
+    // was met with. The shell adds what the record says to the index it is handed.
+    support::Shell images;
+    std::uint16_t left = 0;  // the icon index the shell left last
     std::unordered_map<std::u16string, int>
         slotOf;  // every type met in an existing file, and its index
     std::vector<std::u16string> typeOf{u""};
@@ -332,17 +289,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CheckReadings(given);
         probe.flags = flags;
         probe.asked.clear();
-        images.shellAdds = flags >> 2;
+        images.step = flags >> 2;
         const int count = cache.ExtCount();
 
         const std::u16string written = Widen(given);
         std::u16string location = written;
-        const int image = cache.GetIconIndex(location, widePath, probe, images);
+        const int image = support::LookUp(cache, location, widePath, probe, images);
         const std::vector<std::u16string>& asked = probe.asked;
         Check(image >= kNotAskedImage && image <= cache.ExtCount(),
               "image index is no cached slot");
-        Check(images.images.size() == static_cast<std::size_t>(cache.ExtCount()) + 1,
+        Check(images.calls.size() == static_cast<std::size_t>(cache.ExtCount()),
               "image list does not hold one image per slot");
+        for (std::size_t k = static_cast<std::size_t>(count); k < images.calls.size(); ++k) {
+            Check(images.calls[k].index == left, "the icon index is not what the last lookup left");
+            left = static_cast<std::uint16_t>(left + images.step);
+        }
 
         const LocationForm form = FormOf(given);
         if (form == LocationForm::Stream) {
@@ -384,14 +345,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             continue;
         }
         Check(image > 0 && location == asked.back(), "a file found is not listed as found");
-        const std::u16string type = Extension(std::u16string_view(location).substr(prefix));
+        const std::u16string type(
+            support::rules::Extension(std::u16string_view(location).substr(prefix)));
         const auto known = slotOf.find(type);
         if (known != slotOf.end()) {
             Check(image == known->second, "one type, two image indexes");
             Check(cache.ExtCount() == count, "a known type is cached again");
         } else {
             Check(image == count + 1 && cache.ExtCount() == count + 1, "new type not appended");
-            Check(images.images.back() == location, "new image not from the file just met");
+            Check(images.calls.back().location == location, "new image not from the file just met");
             slotOf.emplace(type, image);
             typeOf.push_back(type);
         }
@@ -399,7 +361,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Slot k holds the type of image k.
     for (int k = 1; k <= cache.ExtCount(); ++k)
         Check(cache.Slot(k) == typeOf[static_cast<std::size_t>(k)], "slot k is not image k's type");
-    Check(cache.TypeIconIndex == images.left, "the icon index the shell left is not kept");
+    Check(cache.TypeIconIndex == left, "the icon index the shell left is not kept");
 
     // The whole load over the same locations, one per line, in the encoding the file's text
     // gets.
@@ -418,71 +380,46 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         playlist += lines + "\r\n";
     }
-    support::MemorySource text(playlist);
-    PlaylistText encoding(text, NamesUtf8Playlist(std::string_view(playlistPath)));
-    unsigned char first = 0;
-    encoding.Read(&first, 1);
-    if (encoding.ByteOrderMark() != PlaylistText::Mark::None) return 0;
-    while (encoding.Read(&first, 1) != 0) {
-    }
-    auto decode = [&](const std::string& bytes) {
-        std::u16string out;
-        if (encoding.Encoding() == TextEncoding::Utf8) {
-            DecodeUtf8(bytes, out);
-        } else {
-            out = Widen(bytes);
-        }
-        return out;
-    };
-
-    support::Literal literal;
-    literal.bytes = playlist;
-    literal.drive.clear();
-    literal.Run();
+    support::MemorySource file(playlist);
+    const support::ScannedText text =
+        support::TextForScanner(file, NamesUtf8Playlist(std::string_view(playlistPath)));
+    // Only a byte-order mark makes the text the scanner gets another than the file's.
+    if (text.bytes != playlist) return 0;
+    const support::Literal literal = support::Literal::Of(playlist, "");
 
     // The files: what the lookups one after another ask about, each existing as the flags of
     // its row's record say. While the file's encoding is open the load may test a row as it
     // reads in UTF-8: what such lookups ask is noted too.
     Files files;
     files.onNetwork = onNetwork;
-    auto lookUpEach = [&](Files::Mode mode, auto decodeRow) {
+    auto lookUpEach = [&](Files::Mode mode, TextEncoding encoding) {
         files.mode = mode;
         TypeIconCache apart;
-        AnyIcons icons;
+        support::Shell icons;
         for (const support::Row& row : literal.rows) {
             const auto known = flagsOf.find(row.location);
             files.flags = known == flagsOf.end() ? 0 : known->second;
             files.questions = 0;
-            std::u16string location = decodeRow(row.location);
-            apart.GetIconIndex(location, widePath, files, icons);
+            std::u16string location = support::Decoded(row.location, encoding);
+            support::LookUp(apart, location, widePath, files, icons);
         }
     };
-    lookUpEach(Files::Mode::Build, decode);
-    if (encoding.Encoding() != TextEncoding::Utf8) {
-        lookUpEach(Files::Mode::AsUtf8, [](const std::string& bytes) {
-            std::u16string out;
-            DecodeUtf8(bytes, out);
-            return out;
-        });
-    }
+    lookUpEach(Files::Mode::Build, text.encoding);
+    if (text.encoding != TextEncoding::Utf8) lookUpEach(Files::Mode::AsUtf8, TextEncoding::Utf8);
     files.mode = Files::Mode::Serve;
     for (const auto& [location, exists] : files.known)
         if (exists) files.full.insert(std::u16string(FolderOf(location)));
     files.salt =
         std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(data), size));
 
+    // The shell: each new type's file and the index it was handed are noted, and it adds 3.
     TypeIconCache oneByOne;
-    Shell shellOneByOne;
-    std::vector<int> expectedImages;
-    std::vector<std::u16string> expectedLocations;
-    for (const support::Row& row : literal.rows) {
-        std::u16string location = decode(row.location);
-        expectedImages.push_back(oneByOne.GetIconIndex(location, widePath, files, shellOneByOne));
-        expectedLocations.push_back(location);
-    }
+    support::Shell shellOneByOne(3);
+    const support::Listing expected =
+        support::ListOneByOne(text, widePath, files, shellOneByOne, oneByOne);
 
     TypeIconCache piped;
-    Shell shellPiped;
+    support::Shell shellPiped(3);
     PlaylistState state;
     PlaylistStore store;
     Shuffled runner(files.salt);
@@ -490,14 +427,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(LoadPlaylist(source, widePath, state, piped, store, files, shellPiped, runner) ==
               LoadResult::Done,
           "the load stopped");
-    Check(store.Encoding() == encoding.Encoding(), "another encoding");
-    Check(store.Count() == literal.rows.size(), "another number of rows");
+    Check(store.Encoding() == text.encoding, "another encoding");
+    Check(store.Count() == expected.rows.size(), "another number of rows");
     std::u16string location;
-    for (std::size_t i = 0; i < store.Count() && i < literal.rows.size(); ++i) {
+    for (std::size_t i = 0; i < store.Count() && i < expected.rows.size(); ++i) {
         store.LocationText(i, location);
-        Check(store.Name(i) == literal.rows[i].name, "a row's name differs");
-        Check(location == expectedLocations[i], "a row's location differs");
-        Check(store.Image(i) == expectedImages[i], "a row's image differs");
+        Check(store.Name(i) == expected.rows[i].name, "a row's name differs");
+        Check(location == expected.locations[i], "a row's location differs");
+        Check(store.Image(i) == expected.images[i], "a row's image differs");
     }
     Check(shellPiped.calls == shellOneByOne.calls, "the shell was asked otherwise");
     for (const std::u16string& question : files.asked)

@@ -5,85 +5,27 @@
 // and no file exists: the system is never asked about a path that may lead off this machine,
 // and a row shows the placeholder image where its location was asked about, the image of rows
 // not asked about where it is a stream or leads off this machine.
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/paths.h"
 #include "core/playlist.h"
-#include "core/playlist_text.h"
 #include "fuzz_check.h"
 #include "support/eager_runner.h"
+#include "support/fakes.h"
 #include "support/literal_playlist.h"
+#include "support/memory_source.h"
+#include "support/one_by_one.h"
 
 namespace sonvista {
 namespace {
 
-using fuzz::Check;
 using fuzz::StaysOnThisMachine;
 using support::Literal;
 using support::Row;
-
-// How much each read delivers is drawn from the input's own hash: mostly 1 to 8 bytes, now
-// and then all that was asked for, so lines and line ends fall across reads everywhere and the
-// same input always reads the same way.
-class ChunkedSource final : public ByteSource {
-  public:
-    explicit ChunkedSource(std::string_view bytes) : bytes_(bytes) {
-        state_ = 0xCBF29CE484222325u;
-        for (const char ch : bytes)
-            state_ = (state_ ^ static_cast<unsigned char>(ch)) * 0x100000001B3u;
-    }
-    std::size_t Read(unsigned char* buffer, std::size_t size) override {
-        Check(!closed, "read after close");
-        Check(!ended_, "read again after the end of the file");
-        Check(size > 0, "a read that asks for nothing");
-        const std::uint64_t r = Next();
-        const std::size_t chunk = r % 8 == 0 ? size : 1 + (r >> 3) % 8;
-        const std::size_t n = std::min({chunk, size, bytes_.size() - pos_});
-        if (n != 0) std::memcpy(buffer, bytes_.data() + pos_, n);
-        pos_ += n;
-        ended_ = n == 0;
-        return n;
-    }
-    void Close() override {
-        Check(!closed, "closed twice");
-        closed = true;
-    }
-    bool closed = false;
-
-  private:
-    std::uint64_t Next() {  // splitmix64
-        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15u);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
-        return z ^ (z >> 31);
-    }
-    std::string_view bytes_;
-    std::size_t pos_ = 0;
-    bool ended_ = false;
-    std::uint64_t state_;
-};
-
-// No file exists, so no icon is ever asked for; the tests run here, in file order.
-class NoFiles final : public FileProbe {
-  public:
-    bool Exists(const std::u16string& location) override {
-        Check(StaysOnThisMachine(location),
-              "a local playlist made the system reach another machine");
-        return false;
-    }
-};
-class NoIcons final : public TypeIcons {
-  public:
-    void AppendIconFor(const std::u16string&, std::uint16_t&) override {
-        Check(false, "an icon asked for a missing file");
-    }
-};
 
 // Finds `piece` in `bytes` at or after `from`: byte by byte when it may be spread out (a name
 // gathers text from several comment lines), in one run otherwise. Returns where the search
@@ -109,34 +51,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace sonvista;
     const std::string_view file(reinterpret_cast<const char*>(data), size);
     // The bytes the scanner gets: the file's own, but for a byte-order mark (dropped, or the
-    // UTF-16 made UTF-8).
-    std::string scanned;
-    {
-        ChunkedSource whole(file);
-        PlaylistText text(whole, false);
-        unsigned char buffer[4096];
-        for (std::size_t n; (n = text.Read(buffer, sizeof buffer)) != 0;)
-            scanned.append(reinterpret_cast<const char*>(buffer), n);
-    }
+    // UTF-16 made UTF-8). Each read delivers a size drawn from the input's own hash, so lines
+    // and line ends fall across reads everywhere.
+    support::MemorySource whole(file, support::VaryingReads{});
+    const std::string scanned = support::TextForScanner(whole, false).bytes;
     const std::string_view bytes = scanned;
 
-    Literal literal;
-    literal.bytes = bytes;
-    literal.drive.clear();  // the rows as the scanner assembles them
-    literal.Run();
+    const Literal literal = Literal::Of(scanned, "");  // the rows as the scanner assembles them
 
     // Left over from an earlier playlist: a new load starts from empty texts.
     PlaylistState state;
     state.EntryLocation = "old";
     state.EntryName = "stale";
-    ChunkedSource source(file);
+    support::MemorySource source(file, support::VaryingReads{});
     PlaylistStore store;
     TypeIconCache cache;
-    NoFiles probe;
-    NoIcons icons;
+    // No file exists, so no icon is ever asked for; the tests run here, in file order.
+    support::FileSet probe;
+    support::Shell icons;
     support::EagerRunner runner;
     const LoadResult result =
         LoadPlaylist(source, u"C:\\lists\\a.m3u", state, cache, store, probe, icons, runner);
+    for (const std::u16string& asked : probe.asked)
+        fuzz::Check(StaysOnThisMachine(asked),
+                    "a local playlist made the system reach another machine");
+    fuzz::Check(icons.calls.empty(), "an icon asked for a missing file");
+    for (const support::MemorySource* read : {&whole, &source}) {
+        fuzz::Check(!read->askedForNothing, "a read that asks for nothing");
+        fuzz::Check(!read->readAfterEnd, "read again after the end of the file");
+        fuzz::Check(!read->readAfterClose, "read after close");
+    }
     std::vector<Row> rows;
     std::u16string location;
     for (std::size_t i = 0; i < store.Count(); ++i) {
@@ -151,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     fuzz::Check(result == LoadResult::Done, "the load did not read to the end");
-    fuzz::Check(source.closed, "the file is not closed");
+    fuzz::Check(source.closes == 1, "the file is not closed once");
     fuzz::Check(rows == literal.rows, "rows differ from the literal rules'");
     fuzz::Check(state.EntryLocation == literal.location, "left-over location differs");
     fuzz::Check(state.EntryName == literal.name, "left-over name differs");

@@ -7,39 +7,17 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 
 #include "core/playlist_text.h"
 #include "fuzz_check.h"
+#include "support/memory_source.h"
 
 namespace sonvista {
 namespace {
 
 using fuzz::Check;
-
-// Reads of `chunk` bytes at most; 0 means every read delivers all that was asked for.
-class ChunkedSource final : public ByteSource {
-  public:
-    ChunkedSource(std::string_view bytes, std::size_t chunk) : bytes_(bytes), chunk_(chunk) {}
-    std::size_t Read(unsigned char* buffer, std::size_t size) override {
-        Check(!ended_, "read again after the end of the file");
-        std::size_t n = std::min(size, bytes_.size() - pos_);
-        if (chunk_ != 0) n = std::min(n, chunk_);
-        if (n != 0) std::memcpy(buffer, bytes_.data() + pos_, n);
-        pos_ += n;
-        ended_ = n == 0;
-        return n;
-    }
-    void Close() override {}
-
-  private:
-    std::string_view bytes_;
-    std::size_t chunk_;
-    std::size_t pos_ = 0;
-    bool ended_ = false;
-};
 
 struct Delivered {
     std::string bytes;
@@ -47,8 +25,9 @@ struct Delivered {
     PlaylistText::Mark mark;
 };
 
+// Reads of `chunk` bytes at most; 0 means every read delivers all that was asked for.
 Delivered ReadAll(std::string_view file, bool byName, std::size_t chunk, std::size_t ask) {
-    ChunkedSource source(file, chunk);
+    support::MemorySource source(file, chunk != 0 ? chunk : file.size());
     PlaylistText text(source, byName);
     Delivered d;
     std::string buffer(ask, '\0');
@@ -58,6 +37,7 @@ Delivered ReadAll(std::string_view file, bool byName, std::size_t chunk, std::si
         Check(n <= ask, "delivered more than asked for");
         d.bytes.append(buffer.data(), n);
     }
+    Check(!source.readAfterEnd, "read again after the end of the file");
     d.encoding = text.Encoding();
     d.mark = text.ByteOrderMark();
     return d;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sonvista::support {
@@ -25,6 +26,15 @@ struct Literal {
     unsigned char c = 0;  // the byte read last
     std::string location, name;
     std::vector<Row> rows;
+
+    // The rules run over `bytes`, with `drive` as above.
+    static Literal Of(std::string bytes, std::string drive = "C:") {
+        Literal literal;
+        literal.bytes = std::move(bytes);
+        literal.drive = std::move(drive);
+        literal.Run();
+        return literal;
+    }
 
     void Emit() {
         const bool hasDrive = location.size() >= 2 && location[1] == ':';

@@ -8,32 +8,13 @@
 
 #include "core/paths.h"
 #include "core/playlist.h"
+#include "support/fakes.h"
+#include "support/latin1.h"
 #include "support/memory_source.h"
+#include "support/one_by_one.h"
 
 namespace sonvista {
 namespace {
-
-// Files that exist, every question asked, and whether the playlist is on another machine.
-class Disk final : public FileProbe {
-  public:
-    Disk(std::set<std::u16string> files, bool network)
-        : files_(std::move(files)), network_(network) {}
-    bool Exists(const std::u16string& location) override {
-        asked.push_back(location);
-        return files_.count(location) != 0;
-    }
-    bool OnNetwork(const std::u16string&) override { return network_; }
-    std::vector<std::u16string> asked;
-
-  private:
-    std::set<std::u16string> files_;
-    bool network_;
-};
-
-class Icons final : public TypeIcons {
-  public:
-    void AppendIconFor(const std::u16string&, std::uint16_t&) override {}
-};
 
 constexpr int kNotAsked = kNotAskedImage;
 constexpr const char16_t* kNone = u"";  // the system is never asked
@@ -118,8 +99,10 @@ const std::set<std::u16string> kFiles = {
 TEST(LocationForms, AreListedTestedAndCopiedEachInItsOwnWay) {
     for (const FormCase& c : kFormCases) {
         SCOPED_TRACE(c.line);
-        Disk disk(kFiles, c.networkPlaylist);
-        Icons icons;
+        // The files that exist, every question asked, and whether the playlist is on another
+        // machine.
+        support::FileSet disk(kFiles, c.networkPlaylist);
+        support::Shell icons;
         TypeIconCache cache;
         PlaylistState state;
         PlaylistStore store;
@@ -149,10 +132,11 @@ TEST(LocationForms, AreListedTestedAndCopiedEachInItsOwnWay) {
         }
 
         // One location on its own gives the same.
-        Disk alone(kFiles, c.networkPlaylist);
+        support::FileSet alone(kFiles, c.networkPlaylist);
         TypeIconCache oneByOne;
-        std::u16string location(c.line, c.line + std::char_traits<char>::length(c.line));
-        EXPECT_EQ(oneByOne.GetIconIndex(location, u"D:\\lists\\a.m3u", alone, icons), c.image);
+        std::u16string location = support::Widen(c.line);
+        EXPECT_EQ(support::LookUp(oneByOne, location, u"D:\\lists\\a.m3u", alone, icons), c.image);
+        EXPECT_EQ(location, c.listed);
         EXPECT_EQ(alone.asked, disk.asked);
     }
 }

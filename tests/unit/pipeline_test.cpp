@@ -14,12 +14,13 @@
 #include <vector>
 
 #include "core/playlist.h"
-#include "core/playlist_text.h"
 #include "core/store.h"
 #include "support/eager_runner.h"
+#include "support/fakes.h"
 #include "support/latin1.h"
 #include "support/literal_playlist.h"
 #include "support/memory_source.h"
+#include "support/one_by_one.h"
 
 namespace sonvista {
 namespace {
@@ -43,20 +44,10 @@ class Files final : public FileProbe {
     std::atomic<int> asked{0}, foldersAsked{0};
 };
 
-// The shell adds 7 to the index it is handed; each call is noted.
-class Shell final : public TypeIcons {
-  public:
-    void AppendIconFor(const std::u16string& location, std::uint16_t& iconIndex) override {
-        calls.push_back(support::Narrow(location) + "@" + std::to_string(iconIndex));
-        iconIndex = static_cast<std::uint16_t>(iconIndex + 7);
-    }
-    std::vector<std::string> calls;
-};
-
 struct Listed {
     std::vector<support::Row> rows;
     std::vector<int> images;
-    std::vector<std::string> shellCalls;
+    std::vector<support::Shell::Call> shellCalls;
     bool operator==(const Listed&) const = default;
 };
 
@@ -66,32 +57,23 @@ void PrintTo(const Listed& l, std::ostream* os) {
             << testing::PrintToString(l.rows[i].location) << " " << l.images[i];
 }
 
+// The shell adds 7 to the index it is handed, so that its passing shows.
+constexpr unsigned kShellAdds = 7;
+
 // The rules one entry after another: the file's text as the scanner gets it, the literal
 // reading, then each row's drive, existence and image in turn.
 Listed OneByOne(const std::string& file, const std::string& path, FileProbe& files) {
     support::MemorySource source(file);
-    PlaylistText text(source, NamesUtf8Playlist(std::string_view(path)));
-    std::string bytes;
-    unsigned char buffer[4096];
-    for (std::size_t n; (n = text.Read(buffer, sizeof buffer)) != 0;)
-        bytes.append(reinterpret_cast<const char*>(buffer), n);
-    support::Literal literal;
-    literal.bytes = bytes;
-    literal.drive.clear();
-    literal.Run();
+    const support::ScannedText text =
+        support::TextForScanner(source, NamesUtf8Playlist(std::string_view(path)));
     TypeIconCache cache;
-    Shell shell;
+    support::Shell shell(kShellAdds);
+    const support::Listing listing =
+        support::ListOneByOne(text, support::Widen(path), files, shell, cache);
     Listed out;
-    for (support::Row row : literal.rows) {
-        std::u16string location;
-        if (text.Encoding() == TextEncoding::Utf8) {
-            DecodeUtf8(row.location, location);
-        } else {
-            location = support::Widen(row.location);
-        }
-        out.images.push_back(cache.GetIconIndex(location, support::Widen(path), files, shell));
-        out.rows.push_back({row.name, support::Narrow(location)});
-    }
+    for (std::size_t i = 0; i < listing.rows.size(); ++i)
+        out.rows.push_back({listing.rows[i].name, support::Narrow(listing.locations[i])});
+    out.images = listing.images;
     out.shellCalls = shell.calls;
     return out;
 }
@@ -99,7 +81,7 @@ Listed OneByOne(const std::string& file, const std::string& path, FileProbe& fil
 Listed Piped(const std::string& bytes, const std::string& path, FileProbe& files,
              ProbeRunner&& runner = ThreadedProbeRunner(8)) {
     TypeIconCache cache;
-    Shell shell;
+    support::Shell shell(kShellAdds);
     PlaylistState state;
     PlaylistStore store;
     support::MemorySource source(bytes);

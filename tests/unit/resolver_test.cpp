@@ -6,39 +6,21 @@
 #include <vector>
 
 #include "core/playlist.h"
+#include "support/fakes.h"
 #include "support/latin1.h"
 #include "support/memory_source.h"
+#include "support/one_by_one.h"
 
 namespace sonvista {
 namespace {
 
-using support::Narrow;
+using support::FileSet;
 using support::Widen;
 
-class SetOfFiles final : public FileProbe {
-  public:
-    explicit SetOfFiles(std::set<std::string> files) : files_(std::move(files)) {}
-    bool Exists(const std::u16string& location) override {
-        asked.push_back(Narrow(location));
-        return files_.count(Narrow(location)) != 0;
-    }
-    std::vector<std::string> asked;
+using Calls = std::vector<support::Shell::Call>;
 
-  private:
-    std::set<std::string> files_;
-};
-
-// Counts extractions; the "shell" bumps the index it is handed, so its passing is visible.
-class CountingIcons final : public TypeIcons {
-  public:
-    void AppendIconFor(const std::u16string& location, std::uint16_t& iconIndex) override {
-        extracted.push_back(Narrow(location));
-        indexesSeen.push_back(iconIndex);
-        iconIndex = static_cast<std::uint16_t>(iconIndex + 7);
-    }
-    std::vector<std::string> extracted;
-    std::vector<std::uint16_t> indexesSeen;
-};
+// The shell adds 7 to the index it is handed, so that its passing shows.
+constexpr unsigned kShellAdds = 7;
 
 TEST(Extension, IsWhatFollowsTheLastDot) {
     const struct {
@@ -73,39 +55,41 @@ TEST(Drive, IsTakenFromThePlaylistWhenTheLocationHasNone) {
     };
     for (const auto& c : cases) {
         TypeIconCache cache;
-        SetOfFiles probe({});
-        CountingIcons icons;
+        FileSet probe;
+        support::Shell icons(kShellAdds);
         std::u16string location = Widen(c.location);
-        EXPECT_EQ(cache.GetIconIndex(location, Widen(c.playlist), probe, icons), 0);
-        EXPECT_EQ(Narrow(location), c.listed) << c.location;
-        EXPECT_EQ(probe.asked, std::vector<std::string>{c.listed});
+        EXPECT_EQ(support::LookUp(cache, location, Widen(c.playlist), probe, icons), 0);
+        EXPECT_EQ(location, Widen(c.listed)) << c.location;
+        EXPECT_EQ(probe.asked, std::vector<std::u16string>{Widen(c.listed)});
     }
 }
 
 // Looks up a sequence of locations in one cache and gives the image indexes.
-std::vector<int> Indexes(TypeIconCache& cache, SetOfFiles& probe, CountingIcons& icons,
+std::vector<int> Indexes(TypeIconCache& cache, FileSet& probe, support::Shell& icons,
                          const std::vector<std::string>& locations) {
     std::vector<int> out;
     for (const std::string& given : locations) {
         std::u16string location = Widen(given);
-        out.push_back(cache.GetIconIndex(location, u"C:\\list.m3u", probe, icons));
+        out.push_back(support::LookUp(cache, location, u"C:\\list.m3u", probe, icons));
     }
     return out;
 }
 
 TEST(TypeCache, OneExtractionPerExactExtension) {
-    SetOfFiles probe({"C:\\a\\x.mp3", "C:\\b\\y.mp3", "C:\\a\\x.MP3", "C:\\x\\file.",
-                      "C:\\y\\other.", "C:\\data\\notes", "C:\\data\\more"});
-    CountingIcons icons;
+    FileSet probe({u"C:\\a\\x.mp3", u"C:\\b\\y.mp3", u"C:\\a\\x.MP3", u"C:\\x\\file.",
+                   u"C:\\y\\other.", u"C:\\data\\notes", u"C:\\data\\more"});
+    support::Shell icons(kShellAdds);
     TypeIconCache cache;
     EXPECT_EQ(
         Indexes(cache, probe, icons,
                 {"C:\\a\\x.mp3", "C:\\b\\y.mp3", "C:\\missing.mp3", "C:\\a\\x.MP3", "C:\\x\\file.",
                  "C:\\y\\other.", "C:\\data\\notes", "C:\\data\\more", "C:\\b\\y.mp3"}),
         (std::vector<int>{1, 1, 0, 2, 3, 3, 4, 5, 1}));
-    EXPECT_EQ(icons.extracted,
-              (std::vector<std::string>{"C:\\a\\x.mp3", "C:\\a\\x.MP3", "C:\\x\\file.",
-                                        "C:\\data\\notes", "C:\\data\\more"}));
+    EXPECT_EQ(icons.calls, (Calls{{u"C:\\a\\x.mp3", 0},
+                                  {u"C:\\a\\x.MP3", 7},
+                                  {u"C:\\x\\file.", 14},
+                                  {u"C:\\data\\notes", 21},
+                                  {u"C:\\data\\more", 28}}));
     EXPECT_EQ(cache.ExtCount(), 5);
     EXPECT_EQ(cache.Slot(1), u"mp3");
     EXPECT_EQ(cache.Slot(2), u"MP3");
@@ -113,32 +97,32 @@ TEST(TypeCache, OneExtractionPerExactExtension) {
 }
 
 TEST(TypeCache, MissingFilesCacheNothing) {
-    SetOfFiles probe({});
-    CountingIcons icons;
+    FileSet probe;
+    support::Shell icons(kShellAdds);
     TypeIconCache cache;
     EXPECT_EQ(Indexes(cache, probe, icons, {"C:\\a.mp3", "rel.mp3"}), (std::vector<int>{0, 0}));
     EXPECT_EQ(cache.ExtCount(), 0);
-    EXPECT_TRUE(icons.extracted.empty());
+    EXPECT_TRUE(icons.calls.empty());
 }
 
 TEST(TypeCache, IconIndexIsPassedOnFromLookupToLookup) {
-    SetOfFiles probe({"C:\\a.mp3", "C:\\b.txt", "C:\\c.exe"});
-    CountingIcons icons;
+    FileSet probe({u"C:\\a.mp3", u"C:\\b.txt", u"C:\\c.exe"});
+    support::Shell icons(kShellAdds);
     TypeIconCache cache;
     Indexes(cache, probe, icons, {"C:\\a.mp3", "C:\\b.txt", "C:\\a.mp3", "C:\\c.exe"});
-    EXPECT_EQ(icons.indexesSeen, (std::vector<std::uint16_t>{0, 7, 14}));
+    EXPECT_EQ(icons.calls, (Calls{{u"C:\\a.mp3", 0}, {u"C:\\b.txt", 7}, {u"C:\\c.exe", 14}}));
     EXPECT_EQ(cache.TypeIconIndex, 21);
 }
 
 TEST(TypeCache, KeepsWorkingPastNinetyNineTypes) {
-    std::set<std::string> files;
+    std::set<std::u16string> files;
     std::vector<std::string> locations;
     for (int i = 1; i <= 150; ++i) {
         locations.push_back("C:\\f." + std::to_string(i));
-        files.insert(locations.back());
+        files.insert(Widen(locations.back()));
     }
-    SetOfFiles probe(files);
-    CountingIcons icons;
+    FileSet probe(files);
+    support::Shell icons(kShellAdds);
     TypeIconCache cache;
     std::vector<int> expected;
     for (int i = 1; i <= 150; ++i)
@@ -146,14 +130,14 @@ TEST(TypeCache, KeepsWorkingPastNinetyNineTypes) {
     EXPECT_EQ(Indexes(cache, probe, icons, locations), expected);
     EXPECT_EQ(Indexes(cache, probe, icons, {"C:\\f.100", "C:\\f.150"}),
               (std::vector<int>{100, 150}));
-    EXPECT_EQ(icons.extracted.size(), 150u);  // one image per slot, in slot order
-    EXPECT_EQ(icons.extracted[99], "C:\\f.100");
+    ASSERT_EQ(icons.calls.size(), 150u);  // one image per slot, in slot order
+    EXPECT_EQ(icons.calls[99].location, u"C:\\f.100");
 }
 
 // The cache outlives a playlist: a second load reuses the slots of the first.
 TEST(TypeCache, SurvivesTheNextPlaylist) {
-    SetOfFiles probe({"E:song.mp3", "E:\\b\\two.mp3", "E:\\c.ogg"});
-    CountingIcons icons;
+    FileSet probe({u"E:song.mp3", u"E:\\b\\two.mp3", u"E:\\c.ogg"});
+    support::Shell icons(kShellAdds);
     TypeIconCache cache;
     PlaylistState state;
     PlaylistStore store;
@@ -170,7 +154,7 @@ TEST(TypeCache, SurvivesTheNextPlaylist) {
     ASSERT_EQ(store.Count(), 2u);
     EXPECT_EQ(store.Image(0), 2);
     EXPECT_EQ(store.Image(1), 1);
-    EXPECT_EQ(icons.extracted.size(), 2u);
+    EXPECT_EQ(icons.calls.size(), 2u);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/playlist.h"
+#include "support/fakes.h"
 #include "support/latin1.h"
 #include "support/literal_playlist.h"
 #include "support/memory_source.h"
@@ -30,16 +31,6 @@ using support::MemorySource;
 using support::Row;
 using support::ScanCase;
 
-// Every file exists and nothing has a drive to add: the rows show the scanner alone.
-class NoFiles final : public FileProbe {
-  public:
-    bool Exists(const std::u16string&) override { return false; }
-};
-class NoIcons final : public TypeIcons {
-  public:
-    void AppendIconFor(const std::u16string&, std::uint16_t&) override { ADD_FAILURE(); }
-};
-
 struct Loaded {
     std::vector<Row> rows;
     PlaylistState state;
@@ -50,12 +41,14 @@ struct Loaded {
 Loaded Load(const std::string& bytes, std::size_t chunk, PlaylistState state = {}) {
     MemorySource source(bytes, chunk);
     PlaylistStore store;
-    NoFiles probe;
-    NoIcons icons;
+    // No file exists, so no icon is ever asked for.
+    support::NoFiles probe;
+    support::Shell icons;
     TypeIconCache cache;
     ThreadedProbeRunner runner;
     EXPECT_EQ(LoadPlaylist(source, u"C:\\lists\\a.m3u", state, cache, store, probe, icons, runner),
               LoadResult::Done);
+    EXPECT_TRUE(icons.calls.empty());
     EXPECT_EQ(source.closes, 1) << "the file must be closed once when reading ends";
     EXPECT_FALSE(source.readAfterClose);
     std::vector<Row> rows;
@@ -113,9 +106,7 @@ TEST(ScanState, AgreesWithTheLiteralRulesOnRandomBytes) {
         std::string bytes(rng() % 40, ' ');
         for (char& ch : bytes)
             ch = alphabet[rng() % sizeof alphabet];
-        Literal literal;
-        literal.bytes = bytes;
-        literal.Run();
+        const Literal literal = Literal::Of(bytes);
         const std::size_t chunk = 1 + rng() % 5;
         const Loaded loaded = Load(bytes, chunk);
         ASSERT_EQ(loaded.rows, literal.rows) << testing::PrintToString(bytes) << " chunk " << chunk;

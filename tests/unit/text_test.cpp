@@ -8,6 +8,7 @@
 #include "core/playlist.h"
 #include "core/store.h"
 #include "core/text.h"
+#include "support/fakes.h"
 #include "support/latin1.h"
 #include "support/memory_source.h"
 
@@ -43,12 +44,8 @@ struct Loaded {
 // Through the whole load, from a playlist in C:\lists; the store reads ANSI text as Latin-1,
 // which has Windows-1252's letters.
 Loaded Load(const std::string& fileName, const std::string& bytes, std::size_t chunk) {
-    struct NoFiles final : FileProbe {
-        bool Exists(const std::u16string&) override { return false; }
-    } probe;
-    struct NoIcons final : TypeIcons {
-        void AppendIconFor(const std::u16string&, std::uint16_t&) override { ADD_FAILURE(); }
-    } icons;
+    support::NoFiles probe;
+    support::Shell icons;
     support::MemorySource file(bytes, chunk);
     PlaylistState state;
     TypeIconCache cache;
@@ -57,6 +54,7 @@ Loaded Load(const std::string& fileName, const std::string& bytes, std::size_t c
     const std::u16string path = u"C:\\lists\\" + support::Widen(fileName);
     LoadPlaylist(file, path, state, cache, store, probe, icons, runner);
     EXPECT_EQ(file.closes, 1);
+    EXPECT_TRUE(icons.calls.empty());
     Loaded loaded{store.Encoding(), {}};
     for (std::size_t i = 0; i < store.Count(); ++i) {
         Row row;
@@ -67,15 +65,8 @@ Loaded Load(const std::string& fileName, const std::string& bytes, std::size_t c
     return loaded;
 }
 
-std::string Utf16(const std::u16string& text, bool little) {
-    std::string out;
-    for (const char16_t u : text) {
-        const char low = static_cast<char>(u & 0xFF);
-        const char high = static_cast<char>(u >> 8);
-        out += little ? std::string{low, high} : std::string{high, low};
-    }
-    return out;
-}
+using support::ByteOrder;
+using support::Utf16Bytes;
 
 const std::string kBom = "\xEF\xBB\xBF";
 // "Café" and "Кино 🎵.mp3" in UTF-8.
@@ -144,19 +135,20 @@ const Case kCases[] = {
      {{u"a\uFFFDb\uFFFDz", u"C:\\\uFFFD\uFFFD\uFFFDx.mp3"}}},
     {"utf16le_with_surrogate_pair",
      "a.m3u",
-     "\xFF\xFE" + Utf16(u"#EXTINF:1,\u6771\u4EAC\r\nC:\\\U0001F3B5\u00E9.mp3\r\n", true),
+     "\xFF\xFE" + Utf16Bytes(u"#EXTINF:1,\u6771\u4EAC\r\nC:\\\U0001F3B5\u00E9.mp3\r\n"),
      TextEncoding::Utf8,
      {{u"\u6771\u4EAC", u"C:\\\U0001F3B5\u00E9.mp3"}}},
     {"utf16be_with_surrogate_pair",
      "a.m3u",
-     "\xFE\xFF" + Utf16(u"#EXTINF:1,\u6771\u4EAC\r\nC:\\\U0001F3B5\u00E9.mp3\r\n", false),
+     "\xFE\xFF" + Utf16Bytes(u"#EXTINF:1,\u6771\u4EAC\r\nC:\\\U0001F3B5\u00E9.mp3\r\n",
+                             ByteOrder::HighFirst),
      TextEncoding::Utf8,
      {{u"\u6771\u4EAC", u"C:\\\U0001F3B5\u00E9.mp3"}}},
     // An odd last byte and unpaired surrogates: U+FFFD each, nothing dropped.
     {"utf16le_odd_byte_and_lone_surrogates",
      "a.m3u",
-     "\xFF\xFE" + Utf16(u"C:\\a", true) + kHigh + Utf16(u"b", true) + kLow +
-         Utf16(u".mp3\r\nC:\\xyz", true) + kHigh + "!",
+     "\xFF\xFE" + Utf16Bytes(u"C:\\a") + kHigh + Utf16Bytes(u"b") + kLow +
+         Utf16Bytes(u".mp3\r\nC:\\xyz") + kHigh + "!",
      TextEncoding::Utf8,
      {{u"", u"C:\\a\uFFFDb\uFFFD.mp3"}, {u"", u"C:\\xyz\uFFFD\uFFFD"}}},
     {"utf16le_mark_only", "a.m3u", "\xFF\xFE", TextEncoding::Utf8, {}},
