@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/probes.h"
+
 namespace sonvista {
 
 // Appends the icon of a new file type to the small image list. `iconIndex` is handed to the
