@@ -26,13 +26,16 @@
 #include "platform/clipboard.h"
 #include "platform/full_path.h"
 #include "bench_util.h"
+#include "support/latin1.h"
 
 namespace {
 
 using sonvista::bench::Figures;
+using sonvista::bench::InTurn;
+using sonvista::bench::kTypes;
+using sonvista::bench::Summary;
 using sonvista::bench::Time;
-
-const char* const kTypes[] = {"mp3", "ogg", "flac", "wav", "m4a"};
+using sonvista::support::Widen;
 
 struct Entry {
     std::string name, location;
@@ -42,8 +45,7 @@ std::vector<Entry> MakeEntries(std::size_t n) {
     std::vector<Entry> entries(n);
     char buf[128];
     for (std::size_t i = 0; i < n; ++i) {
-        std::snprintf(buf, sizeof buf, "Artist %05zu - Title of track %07zu", i % 1000, i);
-        entries[i].name = buf;
+        entries[i].name = sonvista::bench::EntryName(i);
         std::snprintf(buf, sizeof buf, "C:\\bench\\files\\d%04zu\\%07zu.%s", i / 1000, i,
                       kTypes[i % 5]);
         entries[i].location = buf;
@@ -56,14 +58,8 @@ std::string WritePlaylist(const std::vector<Entry>& entries, const std::string& 
     std::ofstream out(path, std::ios::binary);
     out << "#EXTM3U\r\n";
     for (std::size_t i = 0; i < entries.size(); ++i)
-        out << "#EXTINF:" << 180 + i % 240 << ',' << entries[i].name << "\r\n"
-            << entries[i].location << "\r\n";
+        out << sonvista::bench::InfoLine(i, entries[i].name) << entries[i].location << "\r\n";
     return path;
-}
-
-// The benchmark's own paths are ASCII.
-std::wstring Wide(const std::string& ascii) {
-    return std::wstring(ascii.begin(), ascii.end());
 }
 
 void Pump() {
@@ -203,11 +199,6 @@ std::size_t SequentialProbes(const std::vector<Entry>& entries) {
     return found;
 }
 
-Figures Sorted(std::vector<double> t) {
-    std::sort(t.begin(), t.end());
-    return Figures{t[t.size() / 2], t.front(), t.back()};
-}
-
 void Ratio(const char* what, double value, const char* target) {
     std::printf("  %-44s %6.2f   target %s\n", what, value, target);
 }
@@ -248,29 +239,23 @@ void EncodingFigures(std::size_t n, int runs) {
     std::ofstream("C:\\bench\\unicode-utf8.m3u", std::ios::binary) << utf8;
     std::ofstream("C:\\bench\\unicode-ansi.m3u", std::ios::binary) << ansi;
 
-    std::vector<double> timesUtf8, timesAnsi;
-    for (int r = 0; r < runs; ++r) {
-        for (const bool asUtf8 : {true, false}) {
-            TheMainWindow->ClearList();
-            Pump();
-            const double t = Time(1, [&] {
-                                 TheMainWindow->LoadPlaylistFile(asUtf8 ? utf8Path : ansiPath);
-                             }).median;
-            (asUtf8 ? timesUtf8 : timesAnsi).push_back(t);
-            int found = 0;
-            for (std::size_t row = 0; row < TheMainWindow->Rows().Count(); ++row)
-                found += TheMainWindow->Rows().Image(row) != 0;
-            if (found != static_cast<int>(n))
-                std::printf("  !! %s: %d of %zu files found (ANSI code page %u)\n",
-                            asUtf8 ? "UTF-8" : "ANSI", found, n, GetACP());
-            Pump();
-        }
-    }
-    auto figures = [](std::vector<double> t) {
-        std::sort(t.begin(), t.end());
-        return Figures{t[t.size() / 2], t.front(), t.back()};
-    };
-    const Figures u = figures(timesUtf8), a = figures(timesAnsi);
+    // UTF-8 first, then ANSI, in turn.
+    const std::vector<Figures> figures = InTurn(runs, 2, [&](std::size_t k) {
+        const bool asUtf8 = k == 0;
+        TheMainWindow->ClearList();
+        Pump();
+        const double t =
+            Time(1, [&] { TheMainWindow->LoadPlaylistFile(asUtf8 ? utf8Path : ansiPath); }).median;
+        int found = 0;
+        for (std::size_t row = 0; row < TheMainWindow->Rows().Count(); ++row)
+            found += TheMainWindow->Rows().Image(row) != 0;
+        if (found != static_cast<int>(n))
+            std::printf("  !! %s: %d of %zu files found (ANSI code page %u)\n",
+                        asUtf8 ? "UTF-8" : "ANSI", found, n, GetACP());
+        Pump();
+        return t;
+    });
+    const Figures u = figures[0], a = figures[1];
     std::printf("\nEncodings: %zu entries, non-ASCII names and locations (%d runs)\n", n, runs);
     Line("open, UTF-8 (found by validity)", u, n);
     Line("open, the same in Windows-1252", a, n);
@@ -290,32 +275,29 @@ void UriFigures(std::size_t n, int runs) {
     // One untimed open first: both name the same files, which the system's caches then hold.
     TheMainWindow->ClearList();
     TheMainWindow->LoadPlaylistFile(pathsPath);
-    std::vector<double> timesPaths, timesUris;
+    // Plain paths first, then URIs, in turn.
     std::u16string shown;
-    for (int r = 0; r < runs; ++r) {
-        for (const bool asUri : {false, true}) {
-            TheMainWindow->ClearList();
-            Pump();
-            const double t = Time(1, [&] {
-                                 TheMainWindow->LoadPlaylistFile(asUri ? urisPath : pathsPath);
-                             }).median;
-            (asUri ? timesUris : timesPaths).push_back(t);
-            // Every row found, and listed as the path it names.
-            const sonvista::PlaylistStore& rows = TheMainWindow->Rows();
-            std::size_t found = 0, named = 0;
-            for (std::size_t row = 0; row < rows.Count(); ++row) {
-                found += rows.Image(row) > 0;
-                rows.LocationText(row, shown);
-                const std::string path = sonvista::bench::NamedLocation(row, false);
-                named += std::equal(shown.begin(), shown.end(), path.begin(), path.end());
-            }
-            if (rows.Count() != n || found != n || named != n)
-                std::printf("  !! %s: %zu rows, %zu files found, %zu named as the path\n",
-                            asUri ? "URIs" : "paths", rows.Count(), found, named);
-            Pump();
+    const std::vector<Figures> figures = InTurn(runs, 2, [&](std::size_t k) {
+        const bool asUri = k == 1;
+        TheMainWindow->ClearList();
+        Pump();
+        const double t =
+            Time(1, [&] { TheMainWindow->LoadPlaylistFile(asUri ? urisPath : pathsPath); }).median;
+        // Every row found, and listed as the path it names.
+        const sonvista::PlaylistStore& rows = TheMainWindow->Rows();
+        std::size_t found = 0, named = 0;
+        for (std::size_t row = 0; row < rows.Count(); ++row) {
+            found += rows.Image(row) > 0;
+            rows.LocationText(row, shown);
+            named += shown == Widen(sonvista::bench::NamedLocation(row, false));
         }
-    }
-    const Figures p = Sorted(timesPaths), u = Sorted(timesUris);
+        if (rows.Count() != n || found != n || named != n)
+            std::printf("  !! %s: %zu rows, %zu files found, %zu named as the path\n",
+                        asUri ? "URIs" : "paths", rows.Count(), found, named);
+        Pump();
+        return t;
+    });
+    const Figures p = figures[0], u = figures[1];
     std::printf("\nfile: URIs: %zu entries, every file present (%d runs)\n", n, runs);
     Line("open, plain paths", p, n);
     Line("open, the same as file: URIs", u, n);
@@ -517,7 +499,7 @@ int main(int argc, char** argv) {
             probes.push_back(Time(1, [&] { ProbeFloor(entries, workers); }).median);
             Pump();
             const double before = WorkingSetMB();
-            const std::wstring widePath = Wide(path);
+            const std::wstring widePath = Widen<wchar_t>(path);
             real.push_back(Time(1, [&] { TheMainWindow->LoadPlaylistFile(widePath); }).median);
             growth.push_back(WorkingSetMB() - before);
             if (TheMainWindow->List.Count() != static_cast<int>(n))
@@ -529,7 +511,7 @@ int main(int argc, char** argv) {
             Pump();
         }
         floor->Hide();
-        const Figures f = Sorted(real), b = Sorted(bare), p = Sorted(probes);
+        const Figures f = Summary(real), b = Summary(bare), p = Summary(probes);
         const double fileMB = FileMB(path);
         std::printf("%zu entries (%d runs), playlist %.1f MB\n", n, runs, fileMB);
         Line("open (the Open command's path)", f, n);
@@ -537,8 +519,8 @@ int main(int argc, char** argv) {
         Line("probe floor (parallel attr.)", p, n);
         Ratio("ratio open/list-view floor", f.median / b.median, "<= 0.60 (was <= 1.20)");
         Ratio("ratio open/probe floor", f.median / p.median, "<= 1.15");
-        Line("emptying the list before a run", Sorted(empty), n);
-        const double grown = Sorted(growth).median;
+        Line("emptying the list before a run", Summary(empty), n);
+        const double grown = Summary(growth).median;
         std::printf(
             "  working set grown by the open: %.1f MB = %.2f x the playlist   target "
             "<= 1.25\n",
@@ -595,7 +577,7 @@ int main(int argc, char** argv) {
     const std::string small = WritePlaylist(few, "list-small");
     const Figures reopen = Time(1, [&] {
         TheMainWindow->ClearList();
-        TheMainWindow->LoadPlaylistFile(Wide(small));
+        TheMainWindow->LoadPlaylistFile(Widen<wchar_t>(small));
     });
     Line("opening 10 entries after them (<= 200)", reopen, static_cast<std::size_t>(rows));
 
@@ -610,10 +592,11 @@ int main(int argc, char** argv) {
     std::vector<double> missingOpen;
     for (int r = 0; r < 5; ++r) {
         TheMainWindow->ClearList();
-        missingOpen.push_back(Time(1, [&] { TheMainWindow->LoadPlaylistFile(Wide(nope)); }).median);
+        missingOpen.push_back(
+            Time(1, [&] { TheMainWindow->LoadPlaylistFile(Widen<wchar_t>(nope)); }).median);
     }
     std::printf("\n10k entries under one missing folder\n");
-    Line("open (target <= 100 ms)", Sorted(missingOpen), missing.size());
+    Line("open (target <= 100 ms)", Summary(missingOpen), missing.size());
     Line("one test per entry, one thread", Time(1, [&] { SequentialProbes(missing); }),
          missing.size());
 
@@ -627,7 +610,7 @@ int main(int argc, char** argv) {
     // Closing: the window and its list are destroyed with the largest playlist loaded.
     TheMainWindow->ClearList();
     TheMainWindow->LoadPlaylistFile(
-        Wide(WritePlaylist(largest, "list-" + std::to_string(largest.size()))));
+        Widen<wchar_t>(WritePlaylist(largest, "list-" + std::to_string(largest.size()))));
     const Figures close = Time(1, [&] { TheMainWindow->DestroyHandle(); });
     Line("closing the window after them (<= 200)", close, largest.size());
 

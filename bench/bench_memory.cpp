@@ -14,6 +14,7 @@
 
 #include "app/main_window.h"
 #include "app/program.h"
+#include "support/latin1.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ int main(int argc, char** argv) {
     }
     const long long entries = std::atoll(argv[1]);
     const std::string playlist = argv[2];
-    const std::wstring path(playlist.begin(), playlist.end());  // an ASCII path
+    const std::wstring path = sonvista::support::Widen<wchar_t>(playlist);  // an ASCII path
 
     CreateProgramWindows();
     TheMainWindow->Show();

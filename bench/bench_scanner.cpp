@@ -12,17 +12,12 @@
 
 #include "bench_util.h"
 #include "core/playlist.h"
+#include "support/fakes.h"
 #include "support/memory_source.h"
 
 namespace sonvista::bench {
 namespace {
 
-struct AllMissing final : FileProbe {
-    bool Exists(const std::u16string&) override { return false; }
-};
-struct NoIcons final : TypeIcons {
-    void AppendIconFor(const std::u16string&, std::uint16_t&) override {}
-};
 // Runs no test at all: the load is then the scan into the store (every row stays missing).
 struct NoProbes final : ProbeRunner {
     void Run(const std::function<void(RowFeed&)>& produce, const Test&) override {
@@ -50,14 +45,14 @@ void LoadInto(const std::string& bytes, ProbeRunner& runner, FileProbe& probe,
     support::MemorySource source(bytes);
     PlaylistState state;
     TypeIconCache cache;
-    NoIcons icons;
+    support::Shell icons;
     LoadPlaylist(source, u"C:\\list.m3u", state, cache, store, probe, icons, runner);
 }
 
 // One load of `bytes` through the core, every file missing; returns the rows stored.
 std::size_t Load(const std::string& bytes, ProbeRunner& runner) {
     PlaylistStore store;
-    AllMissing probe;
+    support::NoFiles probe;
     LoadInto(bytes, runner, probe, store);
     return store.Count();
 }
@@ -88,18 +83,16 @@ void UriFigures(std::size_t entries, int runs) {
             std::printf("  !! %zu and %zu rows, %zu found in both, %zu alike; expected %zu\n",
                         fromPaths.Count(), fromUris.Count(), found, same, entries);
     }
-    std::vector<double> timesPaths, timesUris;
-    for (int r = 0; r < runs; ++r) {
-        for (const bool asUri : {false, true}) {
-            const std::string& bytes = asUri ? uris : paths;
-            const double t = Time(1, [&] {
-                                 PlaylistStore store;
-                                 LoadInto(bytes, workers, files, store);
-                             }).median;
-            (asUri ? timesUris : timesPaths).push_back(t);
-        }
-    }
-    const Figures p = Summary(timesPaths), u = Summary(timesUris);
+    // Plain paths first, then URIs, in turn.
+    const std::vector<Figures> figures = InTurn(runs, 2, [&](std::size_t k) {
+        return Time(1,
+                    [&] {
+                        PlaylistStore store;
+                        LoadInto(k == 1 ? uris : paths, workers, files, store);
+                    })
+            .median;
+    });
+    const Figures p = figures[0], u = figures[1];
     const auto n = static_cast<double>(entries);
     std::printf(
         "file: URIs, %zu entries, every file present (%d runs each, in turn; %u test "

@@ -1,8 +1,11 @@
 // Small helpers shared by the benchmarks: playlists made up in memory, and timing by median.
+// What the tests have too (the byte source in memory, the fakes of the system, widening a text)
+// comes from tests/support.
 #pragma once
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -10,19 +13,31 @@
 
 namespace sonvista::bench {
 
+// The file types of the benchmarks' playlists, entry i having type i % 5.
+inline constexpr const char* kTypes[] = {"mp3", "ogg", "flac", "wav", "m4a"};
+
+// The name of entry `i`: "Artist NNNNN - Title of track NNNNNNN".
+inline std::string EntryName(std::size_t i) {
+    char name[64];
+    std::snprintf(name, sizeof name, "Artist %05zu - Title of track %07zu", i % 1000, i);
+    return name;
+}
+
+// The comment line that names entry `i` `name`, with a length of 3 to 7 minutes.
+inline std::string InfoLine(std::size_t i, const std::string& name) {
+    return "#EXTINF:" + std::to_string(180 + i % 240) + "," + name + "\r\n";
+}
+
 // An extended M3U playlist of `entries` entries, about 100 bytes each, over five file types.
 inline std::string MakePlaylist(std::size_t entries, const std::string& folder = "C:\\Music") {
-    static const char* const kTypes[] = {"mp3", "ogg", "flac", "wav", "m4a"};
     std::string out = "#EXTM3U\r\n";
     out.reserve(entries * 104 + 16);
-    char line[512];
+    char location[512];
     for (std::size_t i = 0; i < entries; ++i) {
-        const int n =
-            std::snprintf(line, sizeof line,
-                          "#EXTINF:%zu,Artist %05zu - Title of track %07zu\r\n"
-                          "%s\\Artist %05zu\\Track %07zu.%s\r\n",
-                          180 + i % 240, i % 1000, i, folder.c_str(), i % 1000, i, kTypes[i % 5]);
-        out.append(line, static_cast<std::size_t>(n));
+        std::snprintf(location, sizeof location, "%s\\Artist %05zu\\Track %07zu.%s\r\n",
+                      folder.c_str(), i % 1000, i, kTypes[i % 5]);
+        out += InfoLine(i, EntryName(i));
+        out += location;
     }
     return out;
 }
@@ -44,12 +59,8 @@ inline std::string NamedLocation(std::size_t i, bool asUri) {
 inline std::string MakeNamedPlaylist(std::size_t entries, bool asUri) {
     std::string out = "#EXTM3U\r\n";
     out.reserve(entries * 112 + 16);
-    char line[128];
     for (std::size_t i = 0; i < entries; ++i) {
-        const int n =
-            std::snprintf(line, sizeof line, "#EXTINF:%zu,Artist %05zu - Title of track %07zu\r\n",
-                          180 + i % 240, i % 1000, i);
-        out.append(line, static_cast<std::size_t>(n));
+        out += InfoLine(i, EntryName(i));
         out += NamedLocation(i, asUri);
         out += "\r\n";
     }
@@ -77,6 +88,20 @@ Figures Time(int runs, Fn&& fn) {
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     return Summary(std::move(t));
+}
+
+// Runs of several cases taken in turn, `runs` rounds of one run each: `run(k)` runs case k once
+// and returns its time in seconds. The figures of each case.
+template <class Run>
+std::vector<Figures> InTurn(int runs, std::size_t cases, Run&& run) {
+    std::vector<std::vector<double>> times(cases);
+    for (int r = 0; r < runs; ++r)
+        for (std::size_t k = 0; k < cases; ++k)
+            times[k].push_back(run(k));
+    std::vector<Figures> figures;
+    for (std::vector<double>& t : times)
+        figures.push_back(Summary(std::move(t)));
+    return figures;
 }
 
 inline void Print(const char* what, const Figures& f, double bytes, double items) {
