@@ -208,6 +208,13 @@ void Line(const char* what, const Figures& f, std::size_t n) {
                 f.median * 1e3, f.min * 1e3, f.max * 1e3, f.median * 1e6 / static_cast<double>(n));
 }
 
+// The time of one open of `path` into the emptied list.
+double OpenAfresh(const std::wstring& path) {
+    TheMainWindow->ClearList();
+    Pump();
+    return Time(1, [&] { TheMainWindow->LoadPlaylistFile(path); }).median;
+}
+
 // The same playlist of non-ASCII names and locations in UTF-8 and in Windows-1252: which
 // encoding it is read in must cost little. The locations go through C:\bench\café, which
 // bench/run links to the files' folder, so every file is there in both.
@@ -242,10 +249,7 @@ void EncodingFigures(std::size_t n, int runs) {
     // UTF-8 first, then ANSI, in turn.
     const std::vector<Figures> figures = InTurn(runs, 2, [&](std::size_t k) {
         const bool asUtf8 = k == 0;
-        TheMainWindow->ClearList();
-        Pump();
-        const double t =
-            Time(1, [&] { TheMainWindow->LoadPlaylistFile(asUtf8 ? utf8Path : ansiPath); }).median;
+        const double t = OpenAfresh(asUtf8 ? utf8Path : ansiPath);
         int found = 0;
         for (std::size_t row = 0; row < TheMainWindow->Rows().Count(); ++row)
             found += TheMainWindow->Rows().Image(row) != 0;
@@ -279,10 +283,7 @@ void UriFigures(std::size_t n, int runs) {
     std::u16string shown;
     const std::vector<Figures> figures = InTurn(runs, 2, [&](std::size_t k) {
         const bool asUri = k == 1;
-        TheMainWindow->ClearList();
-        Pump();
-        const double t =
-            Time(1, [&] { TheMainWindow->LoadPlaylistFile(asUri ? urisPath : pathsPath); }).median;
+        const double t = OpenAfresh(asUri ? urisPath : pathsPath);
         // Every row found, and listed as the path it names.
         const sonvista::PlaylistStore& rows = TheMainWindow->Rows();
         std::size_t found = 0, named = 0;
