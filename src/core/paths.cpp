@@ -41,8 +41,10 @@ constexpr int HexValue(Char c) noexcept {
 template <class Char>
 bool StartsWithIgnoringCase(std::basic_string_view<Char> text, std::string_view ascii) noexcept {
     if (text.size() < ascii.size()) return false;
+    // Only letters have a case: ':' is not U+001A with its case bit set.
+    auto lower = [](unsigned u) { return u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u; };
     for (std::size_t i = 0; i < ascii.size(); ++i)
-        if ((Code(text[i]) | 0x20u) != (static_cast<unsigned>(ascii[i]) | 0x20u)) return false;
+        if (lower(Code(text[i])) != lower(static_cast<unsigned char>(ascii[i]))) return false;
     return true;
 }
 
@@ -66,7 +68,7 @@ LocationForm FormIn(std::basic_string_view<Char> location) noexcept {
     constexpr std::size_t kLongestScheme = 64;
     if (location.empty() || !IsAsciiLetter(location[0])) return LocationForm::Path;
     std::size_t i = 1;
-    while (i < location.size() && i <= kLongestScheme && IsSchemeCharacter(location[i]))
+    while (i < location.size() && i < kLongestScheme && IsSchemeCharacter(location[i]))
         ++i;
     if (i < 2 || location.size() - i < 3) return LocationForm::Path;
     return location[i] == Char(':') && location[i + 1] == Char('/') && location[i + 2] == Char('/')

@@ -53,6 +53,9 @@ const FormCase kFormCases[] = {
     {"http://radio.example.org:8000/live", false, u"http://radio.example.org:8000/live", kNone,
      kNotAsked, kNone},
     {"rtsp+x.y-z://cam/1", true, u"rtsp+x.y-z://cam/1", kNone, kNotAsked, kNone},
+    // Only letters have a case: U+001A is no ':'.
+    {"file\x1A///C:/a.mp3", false, u"D:file\x1A///C:/a.mp3", u"D:file\x1A///C:/a.mp3", 0,
+     u"D:file\x1A\\\\\\C:\\a.mp3"},
     // A drive is no scheme.
     {"C:/a.mp3", false, u"C:/a.mp3", u"C:/a.mp3", 1, u"C:\\a.mp3"},
     {"x://y.mp3", false, u"x://y.mp3", u"x://y.mp3", 1, u"x:\\\\y.mp3"},
