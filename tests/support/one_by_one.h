@@ -58,8 +58,7 @@ inline bool IsFileUri(std::u16string_view location) {
 }
 
 // `scheme://` with a scheme of a letter and then letters, digits, '+', '-' or '.', two
-// characters at least (one is a drive). The program looks no further than 65 characters for
-// the scheme's end.
+// characters at least (one is a drive), 64 at most.
 inline bool IsStream(std::u16string_view location) {
     if (IsFileUri(location) || location.empty() || !IsLetter(location[0])) return false;
     std::size_t end = 1;
@@ -67,7 +66,7 @@ inline bool IsStream(std::u16string_view location) {
            (IsLetter(location[end]) || (location[end] >= u'0' && location[end] <= u'9') ||
             location[end] == u'+' || location[end] == u'-' || location[end] == u'.'))
         ++end;
-    return end >= 2 && end <= 65 && location.substr(end).starts_with(u"://");
+    return end >= 2 && end <= 64 && location.substr(end).starts_with(u"://");
 }
 
 inline int HexDigit(char16_t c) {
