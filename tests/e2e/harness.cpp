@@ -982,23 +982,6 @@ std::string ClipboardText() {
     return text;
 }
 
-std::wstring CopiedLocation(const std::wstring& location) {
-    auto separator = [&](size_t i) {
-        return i < location.size() && (location[i] == L'\\' || location[i] == L'/');
-    };
-    const bool full =
-        (separator(0) && separator(1)) ||
-        (location.size() >= 2 && location[1] == L':' && (location.size() == 2 || separator(2)));
-    if (full) return location;
-    const DWORD need = GetFullPathNameW(location.c_str(), 0, nullptr, nullptr);
-    if (need == 0) return location;
-    std::wstring path(need, L'\0');
-    const DWORD n = GetFullPathNameW(location.c_str(), need, path.data(), nullptr);
-    if (n == 0 || n >= need) return location;
-    path.resize(n);
-    return path;
-}
-
 int ClipboardFormatCount() {
     return CountClipboardFormats();
 }

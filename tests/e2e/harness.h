@@ -268,11 +268,6 @@ std::vector<unsigned char> ExpectedDrop(const std::vector<std::wstring>& paths);
 // and with what DragQueryFileW reads from it.
 void CheckDrop(const std::string& what, const std::vector<std::wstring>& paths);
 std::wstring Widen(const std::string& ascii);  // byte i becomes unit i (ASCII texts only)
-// What the file list holds for a listed location: a full path (`C:\...`, `\\server\...`) or a
-// bare drive as it is, anything else as GetFullPathNameW resolves it in the driver, whose
-// current directory the caller has made the playlist's folder, as the open dialog made the
-// program's.
-std::wstring CopiedLocation(const std::wstring& location);
 
 // ---- Files -------------------------------------------------------------------------------
 

@@ -83,19 +83,30 @@ Kind KindOf(const std::string& location) {
 }
 
 // What the file list holds for a listed location (ANSI bytes, decoded one by one in the code
-// page): nothing for a stream or a device; otherwise the location with every '/' made '\\',
-// resolved as CopiedLocation says (the caller makes the playlist's folder current).
+// page) before any resolving: nothing for a stream or a device; otherwise the location with
+// every '/' made '\\'.
 bool CopiedPath(const std::string& location, std::wstring& path) {
     const Kind kind = KindOf(location);
     if (kind == Kind::Stream || kind == Kind::Device) return false;
-    std::wstring units;
+    path.clear();
     for (char b : location) {
         WCHAR unit = 0;
         MultiByteToWideChar(CP_ACP, 0, &b, 1, &unit, 1);
-        units += unit == L'/' ? L'\\' : unit;
+        path += unit == L'/' ? L'\\' : unit;
     }
-    path = CopiedLocation(units);
     return true;
+}
+
+// The full path the system makes of `location` relative to `folder`: where the open dialog left
+// the program, whose file list names such a location by its full path.
+std::wstring FullPathIn(const std::string& folder, const std::wstring& location) {
+    SetCurrentDirectoryA(folder.c_str());
+    std::wstring path(GetFullPathNameW(location.c_str(), 0, nullptr, nullptr), L'\0');
+    const DWORD n =
+        GetFullPathNameW(location.c_str(), static_cast<DWORD>(path.size()), path.data(), nullptr);
+    SetCurrentDirectoryA("C:\\");
+    path.resize(n < path.size() ? n : 0);
+    return path;
 }
 
 // The rows one program run must show, playlist after playlist: the reading rules read
@@ -389,7 +400,10 @@ void BytesAndPathsScenario() {
 
     // The files of the borders playlist are the common ones in C:\test; no location of the
     // program, the noise or the byte values names a file. A case with copyAll is then copied
-    // whole: each byte becomes the unit the ANSI code page gives it.
+    // whole: each byte becomes the unit the ANSI code page gives it. The rows `asListed` names go
+    // into the file list as they are listed: full paths, and the drive alone that a line starting
+    // with a NUL leaves. Every other row is listed relative to a folder and goes in as the system
+    // completes it in the playlist's folder, where the dialog left the program.
     const std::set<std::string> commonFiles = {"C:\\test\\a.mp3", "C:\\test\\b.mp3",
                                                "C:\\test\\song.txt"};
     struct Case {
@@ -397,11 +411,17 @@ void BytesAndPathsScenario() {
         const std::string& bytes;
         const std::set<std::string>& existing;
         bool copyAll;
+        std::set<size_t> asListed;
     };
     const Case inputs[] = {
-        {"paths.m3u", paths, pathsExisting, false}, {"borders.m3u", borders, commonFiles, false},
-        {"program.m3u", binary, {}, false},         {"noise.m3u", noise, {}, true},
-        {"every-byte.m3u", everyByte, {}, true},    {"all-bytes.m3u", allBytes, {}, true},
+        {"paths.m3u", paths, pathsExisting, false, {}},
+        {"borders.m3u", borders, commonFiles, false, {}},
+        {"program.m3u", binary, {}, false, {}},
+        // Rows 104 and 154 are the drive alone, the others begin with C:\ or C:/.
+        {"noise.m3u", noise, {}, true, {27, 104, 154, 377, 459}},
+        // The drive alone, then six relative locations.
+        {"every-byte.m3u", everyByte, {}, true, {0}},
+        {"all-bytes.m3u", allBytes, {}, true, {0}},
     };
     Expectation rules;
     std::vector<PlaylistCase> cases;
@@ -414,13 +434,14 @@ void BytesAndPathsScenario() {
     const MemoryUse memory = MemoryOf(t.process);
     CheckPlaylists(t, kDir, cases, 64 * 1024, [&](const PlaylistCase& c) {
         if (!c.copyAll) return;
+        const Case& input = *std::find_if(std::begin(inputs), std::end(inputs),
+                                          [&](const Case& i) { return c.file == i.file; });
         std::vector<std::wstring> units;
-        SetCurrentDirectoryA(kDir.c_str());
-        for (const Row& r : c.rows) {
+        for (size_t i = 0; i < c.rows.size(); ++i) {
             std::wstring path;
-            if (CopiedPath(r.location, path)) units.push_back(path);
+            if (!CopiedPath(c.rows[i].location, path)) continue;
+            units.push_back(input.asListed.count(i) ? path : FullPathIn(kDir, path));
         }
-        SetCurrentDirectoryA("C:\\");
         CheckSelectAllAndCopy(t, c.file, units, 5000);
     });
     Check(t.Alive() && t.Responsive(), "the program is still running");
@@ -501,11 +522,12 @@ void LongLocationsScenario() {
     CheckRows(t, "long.m3u", want, 1024);
     Check(t.RowCount() == 5 && CellReader(t, 16).Image(0) == 1,
           "the 259-character location (MAX_PATH with its NUL) is an existing file of type 1");
+    // The file list holds the full paths as they are, and the relative one in the playlist's
+    // folder, where the dialog left the program.
     std::vector<std::wstring> paths;
-    SetCurrentDirectoryA(kDir.c_str());
-    for (const Row& r : want)
-        paths.push_back(CopiedLocation(Widen(r.location)));
-    SetCurrentDirectoryA("C:\\");
+    for (size_t i = 0; i < 4; ++i)
+        paths.push_back(Widen(locations[i]));
+    paths.push_back(Widen(kDir + "\\" + locations[4]));
     CheckSelectAllAndCopy(t, "long locations", paths, 5000);
 
     // Playlists whose own paths are 260 and 261 characters long: each opens if CreateFileA

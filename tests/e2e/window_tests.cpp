@@ -15,38 +15,37 @@ int ScreenDpi() {
     return GetDeviceCaps(screen.get(), LOGPIXELSY);
 }
 
-// The text height of the window's font on this screen; the layout is written for 13.
-int TextHeight(int dpi) {
-    const sonvista::win::WindowDC screen(nullptr);
-    const sonvista::win::OwnedFont font(
-        CreateFontA(MulDiv(-11, dpi, 96), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                    OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                    DEFAULT_PITCH | FF_DONTCARE, "MS Sans Serif"));
-    const sonvista::win::SelectedObject selected(screen.get(), font.get());
-    TEXTMETRICA tm{};
-    GetTextMetricsA(screen.get(), &tm);
-    return tm.tmHeight;
-}
-
-struct Scale {
-    int dpi = 96;
-    int textHeight = 13;
-    int operator()(int v) const { return MulDiv(v, textHeight, 13); }
+// The main window's and its dialogs' sizes at the DPIs the suite runs at, as the program shows
+// them: its layout is written for 96 DPI, where its font's text is 13 pixels high, and grows
+// with that height (16 pixels at 120 DPI, 20 at 144).
+struct Sizes {
+    int dpi;
+    POINT listPlace;  // in the main window's client area
+    SIZE list;
+    SIZE window;
+    SIZE aboutClient;
+    SIZE authorClient;
+    int nameColumn;
+    int locationColumn;
+};
+const Sizes kSizes[] = {
+    {96, {9, 48}, {575, 297}, {605, 427}, {340, 103}, {348, 103}, 200, 365},
+    {120, {11, 59}, {708, 366}, {738, 496}, {418, 127}, {428, 127}, 246, 449},
+    {144, {14, 74}, {885, 457}, {915, 587}, {523, 158}, {535, 158}, 308, 562},
 };
 
-// Checks the screen against the DPI the run was set up for and measures the text height.
-Scale CurrentScale() {
-    Scale s;
+// Checks the screen against the DPI the run was set up for; the sizes expected at that DPI, or
+// null when there are none.
+const Sizes* CurrentSizes() {
     const std::string wanted = Env("E2E_DPI");
     const int expected = wanted.empty() ? 96 : std::atoi(wanted.c_str());
-    s.dpi = ScreenDpi();
-    Check(s.dpi == expected, Format("screen runs at %d DPI", expected), Format("%d", s.dpi));
-    s.textHeight = TextHeight(s.dpi);
-    if (s.dpi == 96) {
-        Check(s.textHeight == 13, "MS Sans Serif -11 is 13 pixels high at 96 DPI",
-              Format("%d", s.textHeight));
+    const int dpi = ScreenDpi();
+    Check(dpi == expected, Format("screen runs at %d DPI", expected), Format("%d", dpi));
+    for (const Sizes& s : kSizes) {
+        if (s.dpi == dpi) return &s;
     }
-    return s;
+    Check(false, Format("the sizes at %d DPI are known", dpi));
+    return nullptr;
 }
 
 // The list's rectangle in the main window's client coordinates.
@@ -101,23 +100,22 @@ bool CloseButtonPoint(HWND w, POINT* p) {
 
 void LayoutScenario() {
     BeginScenario("layout");
-    const Scale scale = CurrentScale();
+    const Sizes* sizes = CurrentSizes();
+    if (!sizes) return;
     Target t;
     if (!t.Start()) return;
 
-    const int listW = scale(575);
-    const int listH = scale(297);
     const RECT place = ListPlace(t);
-    Check(Width(place) == listW && Height(place) == listH,
-          Format("list is %dx%d (575x297 scaled by %d/13)", listW, listH, scale.textHeight),
+    Check(Width(place) == sizes->list.cx && Height(place) == sizes->list.cy,
+          Format("list is %ldx%ld", sizes->list.cx, sizes->list.cy), RectText(place));
+    Check(place.left == sizes->listPlace.x && place.top == sizes->listPlace.y,
+          Format("list sits at %ld,%ld of the client area", sizes->listPlace.x, sizes->listPlace.y),
           RectText(place));
-    Check(place.left == scale(9) && place.top == scale(48),
-          Format("list sits at %d,%d of the client area", scale(9), scale(48)), RectText(place));
     const RECT win = WindowRect(t.main);
-    Check(win.left == 240 && win.top == 180 && Width(win) == Width(place) + 30 &&
-              Height(win) == Height(place) + 130,
-          Format("window is at 240,180 with the list's size + 30 x + 130 (%dx%d)", listW + 30,
-                 listH + 130),
+    Check(win.left == 240 && win.top == 180 && Width(win) == sizes->window.cx &&
+              Height(win) == sizes->window.cy,
+          Format("window is at 240,180 and %ldx%ld, the list's size + 30 x + 130", sizes->window.cx,
+                 sizes->window.cy),
           RectText(win));
 
     const LONG style = GetWindowLongA(t.main, GWL_STYLE);
@@ -140,9 +138,9 @@ void LayoutScenario() {
     Check(t.ColumnCount() == 2 && c0 == "Name" && c1 == "Location",
           "two columns \"Name\" and \"Location\"",
           Format("%d columns: %s %s", t.ColumnCount(), Quote(c0).c_str(), Quote(c1).c_str()));
-    if (scale.dpi == 96) {
-        Check(w0 == 200 && w1 == 365, "column widths 200 and 365", Format("%d, %d", w0, w1));
-    }
+    Check(w0 == sizes->nameColumn && w1 == sizes->locationColumn,
+          Format("column widths %d and %d", sizes->nameColumn, sizes->locationColumn),
+          Format("%d, %d", w0, w1));
     const LONG ls = GetWindowLongA(t.list, GWL_STYLE);
     const auto ex = static_cast<DWORD>(SendMessageA(t.list, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0));
     Check((ls & LVS_TYPEMASK) == LVS_REPORT && !(ls & LVS_SINGLESEL) && !(ls & LVS_EDITLABELS) &&
@@ -155,7 +153,8 @@ void LayoutScenario() {
 
 void DialogsScenario() {
     BeginScenario("dialogs");
-    const Scale scale = CurrentScale();
+    const Sizes* sizes = CurrentSizes();
+    if (!sizes) return;
     Target t;
     if (!t.Start()) return;
 
@@ -164,16 +163,18 @@ void DialogsScenario() {
         WORD key;
         const char* caption;
         const char* text;
-        int clientW, clientH;
+        SIZE Sizes::*client;
         Closer closer;
         bool moveFirst;
         int x, y;
     };
     const Case cases[] = {
-        {'A', "About", "Sonvista v 1.0.0.8. - betta", 340, 103, Closer::OkButton, false, 0, 0},
-        {'U', "Author", "Author: Kestrin.", 348, 103, Closer::Enter, false, 0, 0},
-        {'A', "About", "Sonvista v 1.0.0.8. - betta", 340, 103, Closer::CloseButton, true, 61, 37},
-        {'U', "Author", "Author: Kestrin.", 348, 103, Closer::OkButton, true, 300, 251},
+        {'A', "About", "Sonvista v 1.0.0.8. - betta", &Sizes::aboutClient, Closer::OkButton, false,
+         0, 0},
+        {'U', "Author", "Author: Kestrin.", &Sizes::authorClient, Closer::Enter, false, 0, 0},
+        {'A', "About", "Sonvista v 1.0.0.8. - betta", &Sizes::aboutClient, Closer::CloseButton,
+         true, 61, 37},
+        {'U', "Author", "Author: Kestrin.", &Sizes::authorClient, Closer::OkButton, true, 300, 251},
     };
     for (const Case& c : cases) {
         const char* how = c.closer == Closer::OkButton ? "OK"
@@ -199,9 +200,9 @@ void DialogsScenario() {
               RectText(d));
         RECT client{};
         GetClientRect(dlg, &client);
-        Check(Width(client) == scale(c.clientW) && Height(client) == scale(c.clientH),
-              Format("%s: client area %dx%d", name.c_str(), scale(c.clientW), scale(c.clientH)),
-              RectText(client));
+        const SIZE want = sizes->*c.client;
+        Check(Width(client) == want.cx && Height(client) == want.cy,
+              Format("%s: client area %ldx%ld", name.c_str(), want.cx, want.cy), RectText(client));
         Check(FindDescendant(dlg, [&](HWND w) { return TextOf(w) == c.text; }) != nullptr,
               Format("%s: shows %s", name.c_str(), Quote(c.text).c_str()), ChildTexts(dlg));
         Check(!IsWindowEnabled(t.main), name + ": main window disabled while it is up");
