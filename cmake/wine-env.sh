@@ -61,4 +61,41 @@ sonvista_wine_prefix() {
     cp -n /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
 }
 
+# Stops the Wine servers of the sides named (both by default), and every Wine process of their
+# prefixes with them, and waits until they are gone; the caller's side stays as it was.
+sonvista_wine_stop() (  # [win64|win32 ...]
+    [ $# -gt 0 ] || set -- win64 win32
+    for side in "$@"; do
+        sonvista_wine_arch "$side"
+        timeout 30 "$WINESERVER" -k </dev/null >/dev/null 2>&1 || true
+        timeout 30 "$WINESERVER" -w </dev/null >/dev/null 2>&1 || true
+    done
+)
+
+# Starts a private X server: it picks a free display itself, listens on no TCP port and logs to
+# DIR/xvfb.log. Exports DISPLAY and keeps the server's process in SONVISTA_XVFB_PID; false when
+# no display came within ten seconds.
+sonvista_xvfb_start() {  # DIR
+    local fd
+    exec {fd}>"$1/display"
+    Xvfb -displayfd "$fd" -nolisten tcp -screen 0 1024x768x24 >"$1/xvfb.log" 2>&1 &
+    SONVISTA_XVFB_PID=$!
+    exec {fd}>&-
+    for _ in $(seq 200); do
+        grep -q '^[0-9]' "$1/display" 2>/dev/null && break
+        sleep 0.05
+    done
+    grep -q '^[0-9]' "$1/display" || return 1
+    export DISPLAY=":$(head -n1 "$1/display")"
+}
+
+# Stops the X server sonvista_xvfb_start started, if any. Stop Wine first: its processes hold
+# the display.
+sonvista_xvfb_stop() {
+    [ -n "${SONVISTA_XVFB_PID:-}" ] || return 0
+    kill "$SONVISTA_XVFB_PID" 2>/dev/null || true
+    wait "$SONVISTA_XVFB_PID" 2>/dev/null || true
+    SONVISTA_XVFB_PID=
+}
+
 sonvista_wine_arch "${SONVISTA_WINE_ARCH:-win64}"

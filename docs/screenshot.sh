@@ -8,22 +8,18 @@ cd "$(dirname "$0")/.."
 out=$(realpath -m "${1:-docs/screenshot.png}")
 work=$(mktemp -d "${TMPDIR:-/tmp}/sonvista-shot.XXXXXX")
 
-exec {fd}>"$work/display"
-Xvfb -displayfd "$fd" -nolisten tcp -screen 0 1024x768x24 >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-exec {fd}>&-
+. cmake/wine-env.sh
 cleanup() {
-    (. cmake/wine-env.sh && timeout 30 "$WINESERVER" -k) >/dev/null 2>&1 || true
-    kill "$xvfb" 2>/dev/null || true
-    wait "$xvfb" 2>/dev/null || true
+    sonvista_wine_stop win64
+    sonvista_xvfb_stop
     rm -rf "$work"
 }
 trap cleanup EXIT
-for _ in $(seq 200); do
-    grep -q '^[0-9]' "$work/display" 2>/dev/null && break
-    sleep 0.05
-done
-export DISPLAY=":$(head -n1 "$work/display")"
+if ! sonvista_xvfb_start "$work"; then
+    cat "$work/xvfb.log" >&2
+    echo "screenshot: Xvfb did not start" >&2
+    exit 1
+fi
 
 ./run >"$work/run.log" 2>&1 &
 run=$!

@@ -61,7 +61,6 @@ sonvista_wine_arch "$arch"
 winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/sonvista-e2e.XXXXXX")
-XVFB_PID=
 dpi_changed=
 cleanup() {
     local status=$?
@@ -70,12 +69,8 @@ cleanup() {
         timeout 30 "$WINE" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD \
             /d 96 /f </dev/null >/dev/null 2>&1
     fi
-    timeout 30 "$WINESERVER" -k >/dev/null 2>&1
-    timeout 30 "$WINESERVER" -w >/dev/null 2>&1
-    if [ -n "$XVFB_PID" ]; then
-        kill "$XVFB_PID" 2>/dev/null
-        wait "$XVFB_PID" 2>/dev/null
-    fi
+    sonvista_wine_stop "$arch"
+    sonvista_xvfb_stop
     rm -rf "$work"
     exit "$status"
 }
@@ -103,20 +98,10 @@ if [ -n "$locale" ]; then
     export LC_ALL="$locale"
 fi
 
-# A private X server: it picks a free display itself and listens on no TCP port.
-exec {fd}>"$work/display"
-Xvfb -displayfd "$fd" -nolisten tcp -screen 0 1024x768x24 >"$work/xvfb.log" 2>&1 &
-XVFB_PID=$!
-exec {fd}>&-
-for _ in $(seq 200); do
-    grep -q '^[0-9]' "$work/display" 2>/dev/null && break
-    sleep 0.05
-done
-grep -q '^[0-9]' "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n1 "$work/display")"
+sonvista_xvfb_start "$work" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 
 # The prefix: created once, then reused. A server left over from an earlier run goes first.
-timeout 30 "$WINESERVER" -k >/dev/null 2>&1
+sonvista_wine_stop "$arch"
 timeout 180 bash -c '. "$1"; sonvista_wine_prefix' _ "$here/../../cmake/wine-env.sh" ||
     fail "could not create the Wine prefix $WINEPREFIX"
 # 32-bit Wine starts slowly under qemu: a client that starts the server itself may give up on it
