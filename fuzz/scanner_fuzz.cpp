@@ -99,9 +99,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Check(rows == literal.rows, "rows differ from the literal rules'");
     fuzz::Check(state.EntryLocation == literal.location, "left-over location differs");
     fuzz::Check(state.EntryName == literal.name, "left-over name differs");
-    fuzz::Check(state.BytesRead == 0, "BytesRead is not 0 at the end of the file");
-    fuzz::Check(state.CurrentChar == literal.c, "CurrentChar is not the byte read last");
-    fuzz::Check(state.PlaylistPath == u"C:\\lists\\a.m3u", "PlaylistPath not set");
 
     // Each row's name and then its location, row after row and the left-over texts last, are
     // bytes of the file in file order; a location is one run of them.

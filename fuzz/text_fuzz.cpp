@@ -22,8 +22,17 @@ using fuzz::Check;
 struct Delivered {
     std::string bytes;
     TextEncoding encoding;
-    PlaylistText::Mark mark;
 };
+
+enum class Mark { None, Utf8, Utf16Le, Utf16Be };
+
+// How a file announces itself in its first bytes.
+Mark MarkOf(std::string_view file) {
+    if (file.starts_with("\xFF\xFE")) return Mark::Utf16Le;
+    if (file.starts_with("\xFE\xFF")) return Mark::Utf16Be;
+    if (file.starts_with("\xEF\xBB\xBF")) return Mark::Utf8;
+    return Mark::None;
+}
 
 // Reads of `chunk` bytes at most; 0 means every read delivers all that was asked for.
 Delivered ReadAll(std::string_view file, bool byName, std::size_t chunk, std::size_t ask) {
@@ -39,7 +48,6 @@ Delivered ReadAll(std::string_view file, bool byName, std::size_t chunk, std::si
     }
     Check(!source.readAfterEnd, "read again after the end of the file");
     d.encoding = text.Encoding();
-    d.mark = text.ByteOrderMark();
     return d;
 }
 
@@ -101,19 +109,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(watch.IsUtf8Text() == (roundTrips && HasNonAscii(file)),
           "the watch and the decoder disagree on what is valid");
 
-    switch (whole.mark) {
-        case PlaylistText::Mark::None:
+    switch (MarkOf(file)) {
+        case Mark::None:
             Check(whole.bytes == file, "a file without a mark reaches the scanner changed");
             Check(whole.encoding ==
                       (byName || watch.IsUtf8Text() ? TextEncoding::Utf8 : TextEncoding::Ansi),
                   "the wrong encoding for a file without a mark");
             break;
-        case PlaylistText::Mark::Utf8:
+        case Mark::Utf8:
             Check(whole.bytes == file.substr(3), "the UTF-8 mark is not dropped, or more is");
             Check(whole.encoding == TextEncoding::Utf8, "a UTF-8 mark does not mean UTF-8");
             break;
-        case PlaylistText::Mark::Utf16Le:
-        case PlaylistText::Mark::Utf16Be: {
+        case Mark::Utf16Le:
+        case Mark::Utf16Be: {
             Check(whole.encoding == TextEncoding::Utf8, "UTF-16 does not come out as UTF-8");
             std::u16string units;
             DecodeUtf8(whole.bytes, units);

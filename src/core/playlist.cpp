@@ -70,7 +70,6 @@ class FolderMemo {
 LoadResult LoadPlaylist(ByteSource& source, std::u16string_view path, PlaylistState& state,
                         TypeIconCache& cache, PlaylistStore& store, FileProbe& probe,
                         TypeIcons& icons, ProbeRunner& runner) {
-    state.PlaylistPath = path;
     state.EntryLocation.clear();
     state.EntryName.clear();
     store.Begin(path);

@@ -28,11 +28,11 @@ class PlaylistText final : public ByteSource {
     bool EncodingSettled() const {
         return mark_ != Mark::None || utf8ByName_ || watch_.IsNotUtf8();
     }
-    // How the file announced itself: no mark, or which one.
-    enum class Mark { None, Utf8, Utf16Le, Utf16Be };
-    Mark ByteOrderMark() const { return mark_; }
 
   private:
+    // How the file announced itself: no mark, or which one.
+    enum class Mark { None, Utf8, Utf16Le, Utf16Be };
+
     void Start();
     std::size_t ReadUtf16(unsigned char* buffer, std::size_t size);
     void Transcode(const unsigned char* data, std::size_t size, bool end);

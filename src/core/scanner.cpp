@@ -112,8 +112,6 @@ class Scanner {
         // has more than 3 characters.
         source_.Close();
         if (!going) return;
-        if (last_ != 0) state_.CurrentChar = block_[last_ - 1];
-        state_.BytesRead = 0;
         if (state_.EntryLocation.size() > 3 && !IsBlank(state_.EntryLocation)) emit();
     }
 
@@ -161,9 +159,7 @@ class Scanner {
         const std::size_t n = source_.Read(block_.data(), block_.size());
         pos_ = 0;
         end_ = n < block_.size() ? n : block_.size();
-        if (end_ != 0) last_ = end_;
         nextCr_ = nextLf_ = kUnknown;
-        state_.BytesRead = static_cast<std::uint32_t>(end_ != 0);
         return end_ != 0;
     }
 
@@ -174,7 +170,6 @@ class Scanner {
     std::vector<unsigned char> block_;
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
-    std::size_t last_ = 0;
     // Where LineEndFrom last found each line end in this block (end_ for none), or kUnknown.
     static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
     std::size_t nextCr_ = kUnknown, nextLf_ = kUnknown;

@@ -22,11 +22,8 @@ class ByteSource {
 // The reader's state between and during loads, as the main window keeps it: the entry being
 // assembled, and what was read last.
 struct PlaylistState {
-    std::u16string PlaylistPath;
     std::string EntryLocation;
     std::string EntryName;
-    unsigned char CurrentChar = 0;
-    std::uint32_t BytesRead = 0;
 };
 
 // Reads `source` to its end, or until entry() returns false, and closes it. Each completed entry

@@ -10,8 +10,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/probes.h"
-
 namespace sonvista {
 
 // Appends the icon of a new file type to the small image list. `iconIndex` is handed to the

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/text.h"
 #include "platform/handles.h"
 
 namespace sonvista::win {

@@ -80,14 +80,12 @@ TEST(ScanState, ShortCutOffEntryKeepsItsTextsUntilTheNextLoad) {
     EXPECT_TRUE(first.rows.empty());
     EXPECT_EQ(first.state.EntryLocation, "abc");
     EXPECT_EQ(first.state.EntryName, "Name");
-    EXPECT_EQ(first.state.BytesRead, 0u);
 
     // The next load starts from empty texts, so nothing of the old entry leaks into it.
     const Loaded second = Load("C:\\a.mp3\r\n", 65536, first.state);
     EXPECT_EQ(second.rows, (std::vector<Row>{{"", "C:\\a.mp3"}}));
     EXPECT_TRUE(second.state.EntryLocation.empty());
     EXPECT_TRUE(second.state.EntryName.empty());
-    EXPECT_EQ(second.state.PlaylistPath, u"C:\\lists\\a.m3u");
 }
 
 TEST(ScanState, OneLineOf100MBIsOneLocation) {
