@@ -39,7 +39,7 @@ class TToolBar : public TWinControl {
 };
 
 // A button of a toolbar, known by its command id.
-class TToolButton : public TObject {
+class TToolButton {
   public:
     TToolButton(TToolBar& toolBar, int id) noexcept : toolBar_(toolBar), id_(id) {}
     bool Enabled() const { return toolBar_.ButtonEnabled(id_); }

@@ -13,11 +13,6 @@ namespace sonvista::ui {
 // The program's own texts are ANSI text; the windows take them as UTF-16.
 std::wstring WideOf(const char* text);
 
-class TObject {
-  public:
-    virtual ~TObject() = default;
-};
-
 // A position and size in layout units (pixels at 96 pixels per inch).
 struct TBounds {
     int Left = 0;
@@ -35,7 +30,7 @@ inline constexpr UINT CN_DRAWITEM = CN_BASE + WM_DRAWITEM;
 
 enum TModalResult : int { mrNone = 0, mrOk = IDOK, mrCancel = IDCANCEL };
 
-class TWindow : public TObject {
+class TWindow {
   public:
     TWindow(const TWindow&) = delete;
     TWindow& operator=(const TWindow&) = delete;
@@ -45,7 +40,7 @@ class TWindow : public TObject {
   protected:
     TWindow() = default;
     // Stops routing messages to this object; the window itself is left to its owner.
-    ~TWindow() override;
+    virtual ~TWindow();
 
     // Handles one message; whatever is not handled goes to DefaultHandler.
     virtual LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam);

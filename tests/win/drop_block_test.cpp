@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "core/dropfiles.h"
 #include "platform/clipboard.h"
 #include "platform/playlist_file.h"
 #include "support/drop_block.h"
+#include "support/fakes.h"
 #include "support/memory_source.h"
 
 namespace sonvista::win {
@@ -22,7 +24,7 @@ std::vector<unsigned char> BlockBytes(HGLOBAL block) {
 }
 
 // ANSI locations, each followed by a NUL, staged as the copy stages them: kept as read, then
-// each decoded in the code page on its own.
+// each decoded in the code page on its own; none is resolved further.
 std::vector<char16_t> Staged(const std::string& text) {
     PlaylistStore store;
     store.Begin(u"C:\\lists\\a.m3u");
@@ -30,11 +32,13 @@ std::vector<char16_t> Staged(const std::string& text) {
     for (std::size_t start = 0, nul; (nul = text.find('\0', start)) != std::string::npos;
          start = nul + 1)
         store.Append("", std::string_view(text).substr(start, nul - start));
+    SelectedRows all;
+    if (store.Count() != 0) all.Set(0, static_cast<int>(store.Count()) - 1, true);
+    struct AsListed final : PathResolver {
+        bool FullPath(const char16_t*, std::u16string&) override { return false; }
+    } asListed;
     std::vector<char16_t> staged;
-    std::size_t at = 0;
-    for (std::size_t row = 0; row < store.Count(); ++row)
-        if (store.CopyText(row, staged, at)) staged[at++] = 0;
-    staged.resize(at);
+    staged.resize(StageSelection(store, all, asListed, staged));
     return staged;
 }
 
@@ -123,12 +127,8 @@ TEST(DecodeAnsi, ShiftJisTrailBytesStayInTheirCharacters) {
 // always were (a trail byte 5C is no separator to the scanner), and the texts come out whole.
 TEST(DecodeAnsi, ShiftJisPlaylistReadInBlocksOfAnySize) {
     if (!NeedsCodePage(932)) GTEST_SKIP() << "ANSI code page is " << GetACP();
-    struct NoFiles final : FileProbe {
-        bool Exists(const std::u16string&) override { return false; }
-    } probe;
-    struct NoIcons final : TypeIcons {
-        void AppendIconFor(const std::u16string&, std::uint16_t&) override {}
-    } icons;
+    support::NoFiles probe;
+    support::Shell icons;
     // Name 名前 (96 BC 91 4F), then a location of 表示\ソ.mp3 with no drive.
     const std::string playlist = "#EXTINF:1,\x96\xBC\x91\x4F\r\n" + kShiftJis.substr(2) + "\r\n";
     for (const std::size_t chunk : {1u, 2u, 3u, 65536u}) {
