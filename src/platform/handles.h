@@ -62,7 +62,6 @@ using OwnedFont = Unique<traits::Null<HFONT, DeleteObject>>;
 using OwnedBitmap = Unique<traits::Null<HBITMAP, DeleteObject>>;
 using OwnedMenu = Unique<traits::Null<HMENU, DestroyMenu>>;
 using OwnedGlobal = Unique<traits::Null<HGLOBAL, GlobalFree>>;
-using OwnedWindow = Unique<traits::Null<HWND, DestroyWindow>>;
 // The file list a drop hands to its window: the window owns it until DragFinish.
 using OwnedDrop = Unique<traits::Null<HDROP, DragFinish>>;
 
