@@ -193,8 +193,7 @@ TEST(FolderMissing, OnlyWhereNothingCanBeInside) {
     DiskFileProbe probe;
     for (const auto& c : cases) {
         const std::wstring folder = TempFolder::Wide(c.folder);
-        EXPECT_EQ(probe.FolderMissing(std::u16string(folder.begin(), folder.end())), c.missing)
-            << c.folder;
+        EXPECT_EQ(probe.FolderMissing(test::U16(folder)), c.missing) << c.folder;
     }
 }
 

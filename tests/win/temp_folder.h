@@ -48,6 +48,11 @@ class TempFolder {
     std::string path_;
 };
 
+// A wide text as the program's UTF-16 texts hold it.
+inline std::u16string U16(const std::wstring& wide) {
+    return std::u16string(wide.begin(), wide.end());
+}
+
 // Creates (or replaces) a file holding `contents`; false if it cannot.
 inline bool WriteFileAt(const std::wstring& path, const std::string& contents) {
     HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,

@@ -16,8 +16,7 @@ using test::TempFolder;
 using test::WriteFileAt;
 
 std::u16string Wide(const std::string& ansi) {
-    const std::wstring wide = TempFolder::Wide(ansi);
-    return std::u16string(wide.begin(), wide.end());
+    return test::U16(TempFolder::Wide(ansi));
 }
 
 // The program's number for its document icon. This test has no such resource, so the system's
@@ -65,7 +64,7 @@ TEST_F(TypeIconsTest, LocationOfAnyCharactersIsHandedToTheShell) {
     const std::wstring path = folder / std::wstring(L"\u6771\u4EAC \U0001F3B5.mp3");
     ASSERT_TRUE(WriteFileAt(path, "x"));
     std::uint16_t index = 42;
-    icons_.AppendIconFor(std::u16string(path.begin(), path.end()), index);
+    icons_.AppendIconFor(test::U16(path), index);
     EXPECT_EQ(Count(), 1);
     EXPECT_EQ(index, 6);  // the shell was asked, as for song.mp3 above
 }
