@@ -107,7 +107,7 @@ std::u16string PathOfUri(std::u16string uri) {
 void CheckLocationFunctions(const std::u16string& text) {
     const bool valid = IsValidUtf16(text);
     (void)KindOf(text);
-    if (FormOf(text) == LocationForm::FileUri) {
+    if (support::rules::IsFileUri(text)) {
         const std::u16string path = PathOfUri(text);
         Check(path.size() <= text.size(), "a file: URI's path is longer than the URI");
         Check(path.find(u'/') == std::u16string::npos, "a file: URI's path keeps a '/'");
@@ -116,7 +116,8 @@ void CheckLocationFunctions(const std::u16string& text) {
     std::u16string decoded = text;
     PercentDecode(decoded);
     Check(decoded.size() <= text.size(), "decoding made the text longer");
-    Check(HasPercentEscape(text) || decoded == text, "a text without escapes changed decoded");
+    Check(support::rules::HasEscape(text) || decoded == text,
+          "a text without escapes changed decoded");
     Check(!valid || IsValidUtf16(decoded), "decoding made valid UTF-16 invalid");
     // Decoding from a unit on leaves what is before it and decodes the rest alone.
     const std::size_t from = std::min<std::size_t>(text.size(), 2);
@@ -138,8 +139,11 @@ void CheckReadings(std::string_view bytes) {
     CheckLocationFunctions(Units(bytes));
 
     const LocationForm form = FormOf(bytes);
-    Check(FormOf(latin1) == form && FormOf(utf8) == form, "the form depends on the encoding");
-    Check(HasPercentEscape(latin1) == HasPercentEscape(bytes), "escapes seen otherwise in bytes");
+    Check(support::rules::IsFileUri(latin1) == (form == LocationForm::FileUri) &&
+              support::rules::IsStream(latin1) == (form == LocationForm::Stream),
+          "the form differs from what the characters say");
+    Check(support::rules::HasEscape(latin1) == HasPercentEscape(bytes),
+          "escapes seen otherwise in bytes");
     if (form == LocationForm::FileUri) {
         const bool wantsDrive = FileUriNeedsDrive(bytes);
         Check(UriPathWantsDrive(PathOfUri(latin1)) == wantsDrive &&

@@ -90,10 +90,6 @@ LocationForm FormOf(std::string_view location) noexcept {
     return FormIn(location);
 }
 
-LocationForm FormOf(std::u16string_view location) noexcept {
-    return FormIn(location);
-}
-
 PathKind KindOf(std::u16string_view path) noexcept {
     if (!StartsWithTwoSeparators(path)) return PathKind::Local;
     // `\\?\` and `\\.\` lead into the system's own name space.
@@ -149,12 +145,7 @@ void FileUriToPath(std::u16string& text) {
             text.erase(0, 1);
         if (IsUriDrive(std::u16string_view(text))) text[1] = u':';
     }
-    Backslashes(text);
-}
-
-bool UriPathNeedsDrive(std::u16string_view path) noexcept {
-    const bool drive = path.size() >= 2 && IsAsciiLetter(path[0]) && path[1] == u':';
-    return !drive && !StartsWithTwoSeparators(path);
+    Backslashes(text.data(), text.size());
 }
 
 bool FileUriNeedsDrive(std::string_view uri) {
@@ -171,14 +162,11 @@ bool FileUriNeedsDrive(std::string_view uri) {
     std::transform(head.begin(), head.end(), path.begin(),
                    [](char c) { return static_cast<char16_t>(static_cast<unsigned char>(c)); });
     FileUriToPath(path);
-    return UriPathNeedsDrive(path);
+    const bool drive = path.size() >= 2 && IsAsciiLetter(path[0]) && path[1] == u':';
+    return !drive && !StartsWithTwoSeparators(std::u16string_view(path));
 }
 
 bool HasPercentEscape(std::string_view text) noexcept {
-    return HasEscapeIn(text);
-}
-
-bool HasPercentEscape(std::u16string_view text) noexcept {
     return HasEscapeIn(text);
 }
 
@@ -210,10 +198,6 @@ void PercentDecode(std::u16string& text, std::size_t from) {
 
 void Backslashes(char16_t* text, std::size_t size) noexcept {
     std::replace(text, text + size, u'/', u'\\');
-}
-
-void Backslashes(std::u16string& text, std::size_t from) noexcept {
-    if (from < text.size()) Backslashes(text.data() + from, text.size() - from);
 }
 
 bool HasDrive(std::u16string_view location) {

@@ -30,7 +30,6 @@ enum class LocationForm : std::uint8_t {
     Stream,   // `scheme://...` with a scheme of two or more characters other than `file`
 };
 LocationForm FormOf(std::string_view location) noexcept;
-LocationForm FormOf(std::u16string_view location) noexcept;
 
 // Where a path leads, as the system's path calls read it (either slash is a separator):
 // another machine (`\\server\share`, `\\?\UNC\server\share`), a device (`\\.\...`, and any
@@ -59,24 +58,21 @@ constexpr bool StartsWithTwoSeparators(std::basic_string_view<Char> path) noexce
 // sequence reads as U+FFFD), and every `/` made `\`. The path is never longer than the URI.
 void FileUriToPath(std::u16string& text);
 
-// Whether a path that a `file:` URI names has neither a drive (a letter and ':') nor a server
-// in front, so that it gets the playlist's drive as a plain path does (`file:///music/a.mp3`).
-bool UriPathNeedsDrive(std::u16string_view path) noexcept;
-// The same for a URI as the playlist holds it, given by its bytes or at least its first
-// kUriHeadBytes of them. Decided on ASCII alone, so the same in every encoding.
+// Whether the path a `file:` URI names has neither a drive (a letter and ':') nor a server in
+// front, so that it gets the playlist's drive as a plain path does (`file:///music/a.mp3`). The
+// URI is given by its bytes, or at least its first kUriHeadBytes of them; decided on ASCII
+// alone, so the same in every encoding.
 bool FileUriNeedsDrive(std::string_view uri);
 inline constexpr std::size_t kUriHeadBytes = 300;
 
 // Whether `text` holds a percent escape: `%` and two hexadecimal digits.
 bool HasPercentEscape(std::string_view text) noexcept;
-bool HasPercentEscape(std::u16string_view text) noexcept;
 
 // Decodes the percent escapes of `text` from unit `from` on, in place: each run of escapes is
 // read as UTF-8 (an ill-formed sequence reads as U+FFFD); a `%` that starts no escape stays.
 void PercentDecode(std::u16string& text, std::size_t from = 0);
 
-// Makes every `/` a `\`, from unit `from` on.
-void Backslashes(std::u16string& text, std::size_t from = 0) noexcept;
+// Makes every `/` a `\`.
 void Backslashes(char16_t* text, std::size_t size) noexcept;
 
 // Whether a location has a drive: its second character (not its second unit) is ':'.

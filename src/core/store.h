@@ -102,9 +102,6 @@ class PlaylistStore {
     void SetAnswerIfUtf8(std::size_t row, Answer answer) noexcept {
         Put(row, answer, kTestedAsUtf8);
     }
-    void SetExists(std::size_t row, bool exists) noexcept {
-        SetAnswer(row, exists ? kExists : kMissing);
-    }
 
     // The texts the system is given, in UTF-16. Every text of a row that leaves the program
     // goes through one of these three, decoded in the store's encoding.
