@@ -2,6 +2,9 @@
 // still read. Portable: the system's test comes in through FileProbe.
 #pragma once
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -49,21 +52,33 @@ class ProbeRunner {
     virtual void Run(const std::function<void(RowFeed&)>& produce, const Test& test) = 0;
 };
 
-// Worker threads, the calling one among them once it has produced, taking the rows in small
-// batches. The workers start once there are rows enough to share.
+// Worker threads, the calling one among them once it has produced, taking the rows in batches.
+// The workers start once there are rows enough to share. A batch grows from one row to
+// kBatch while the tests are quick; when they wait (each takes more than kSlowTest, as a
+// round trip to a share does), the batches stay one row and more workers are started, as
+// long as that raises the rows answered per second, up to kMaxWorkers.
 class ThreadedProbeRunner final : public ProbeRunner {
   public:
-    explicit ThreadedProbeRunner(unsigned workers = DefaultWorkers()) : workers_(workers) {}
+    static constexpr std::size_t kBatch = 32;
+    static constexpr unsigned kMaxWorkers = 64;
+    static constexpr std::chrono::microseconds kSlowTest{1000};
+
+    explicit ThreadedProbeRunner(unsigned workers = DefaultWorkers(),
+                                 unsigned maxWorkers = kMaxWorkers)
+        : workers_(workers), maxWorkers_(std::max(workers, maxWorkers)) {}
     void Run(const std::function<void(RowFeed&)>& produce, const Test& test) override;
     unsigned Workers() const noexcept { return workers_; }
+    // The most threads the last Run had at work at once.
+    unsigned PeakWorkers() const noexcept { return peak_.load(std::memory_order_relaxed); }
 
     // Twice the cores, 4 to 16: a test of a local file is work in the process and scales with
-    // the cores; one on a network path mostly waits for the answer, and more threads than
-    // cores overlap those waits.
+    // the cores.
     static unsigned DefaultWorkers();
 
   private:
     unsigned workers_;
+    unsigned maxWorkers_;
+    std::atomic<unsigned> peak_{0};
 };
 
 }  // namespace sonvista
