@@ -98,4 +98,60 @@ sonvista_xvfb_stop() {
     SONVISTA_XVFB_PID=
 }
 
+# ---- The slow drive (tests/slowdrive/slowdrive.c): a drive letter whose every file test waits.
+#
+#   sonvista_slow_drive LETTER FOLDER MS   maps LETTER: in the current WINEPREFIX to the Unix
+#       FOLDER and exports LD_PRELOAD, SONVISTA_SLOW_DIR and SONVISTA_SLOW_MS, so that in every
+#       Wine process started afterwards each file-status, open and folder-open call under FOLDER
+#       (through the drive, or through Z:) first waits MS milliseconds (fractions allowed)
+#   sonvista_slow_drive_off LETTER         takes the drive away and the settings back
+#
+# The library comes from the 64-bit build: "cmake --build build/x86_64 --target slowdrive", or
+# SONVISTA_SLOWDRIVE_DIR names the build folder (tests/slowdrive) that holds it. Wine passes the
+# settings on to the processes it starts itself (CreateProcess), and the library waits in no
+# wineserver, so a server already running does not need a restart.
+sonvista_root_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+sonvista_slow_drive() {  # LETTER FOLDER MS
+    local letter=${1:-} folder=${2:-} ms=${3:-}
+    letter=${letter%:}
+    letter=${letter,,}
+    local dir=${SONVISTA_SLOWDRIVE_DIR:-${SONVISTA_BUILD:-$sonvista_root_dir/build}/x86_64/tests/slowdrive}
+    if [[ ! $letter =~ ^[a-y]$ || $folder != /* || ! $ms =~ ^[0-9]*\.?[0-9]+$ ]]; then
+        echo "usage: sonvista_slow_drive LETTER /absolute/folder MILLISECONDS" >&2
+        return 1
+    fi
+    [ -d "$folder" ] || { echo "sonvista_slow_drive: no folder $folder" >&2; return 1; }
+    if [ ! -f "$dir/lib/x86_64-linux-gnu/slowdrive.so" ]; then
+        echo "sonvista_slow_drive: no $dir/lib/x86_64-linux-gnu/slowdrive.so; build the target slowdrive" >&2
+        return 1
+    fi
+    mkdir -p "$WINEPREFIX/dosdevices" &&
+        ln -sfn "$folder" "$WINEPREFIX/dosdevices/$letter:" || return 1
+    sonvista_slow_drive_unload
+    # The Linux loader puts each process's own library folder for $LIB, so 32-bit Wine would
+    # take lib/i386-linux-gnu/slowdrive.so beside it.
+    export LD_PRELOAD="${LD_PRELOAD:+$LD_PRELOAD }$dir/\$LIB/slowdrive.so"
+    export SONVISTA_SLOW_DIR=$folder SONVISTA_SLOW_MS=$ms
+}
+
+sonvista_slow_drive_off() {  # LETTER
+    local letter=${1:-}
+    letter=${letter%:}
+    letter=${letter,,}
+    [[ $letter =~ ^[a-y]$ ]] || { echo "usage: sonvista_slow_drive_off LETTER" >&2; return 1; }
+    rm -f "$WINEPREFIX/dosdevices/$letter:"
+    sonvista_slow_drive_unload
+}
+
+# Takes the library out of LD_PRELOAD (unset when nothing else is left) and the settings away.
+sonvista_slow_drive_unload() {
+    local kept=() entry
+    for entry in ${LD_PRELOAD:-}; do
+        [[ $entry == */slowdrive.so ]] || kept+=("$entry")
+    done
+    if [ ${#kept[@]} -gt 0 ]; then export LD_PRELOAD="${kept[*]}"; else unset LD_PRELOAD; fi
+    unset SONVISTA_SLOW_DIR SONVISTA_SLOW_MS
+}
+
 sonvista_wine_arch "${SONVISTA_WINE_ARCH:-win64}"
