@@ -106,31 +106,39 @@ sonvista_xvfb_stop() {
 #       (through the drive, or through Z:) first waits MS milliseconds (fractions allowed)
 #   sonvista_slow_drive_off LETTER         takes the drive away and the settings back
 #
-# The library comes from the 64-bit build: "cmake --build build/x86_64 --target slowdrive", or
-# SONVISTA_SLOWDRIVE_DIR names the build folder (tests/slowdrive) that holds it. Wine passes the
-# settings on to the processes it starts itself (CreateProcess), and the library waits in no
-# wineserver, so a server already running does not need a restart.
+# It works for both sides, wine64 and 32-bit Wine (under qemu-i386). The library comes from
+# either Windows build ("cmake --build build/x86_64 --target slowdrive" builds its 64-bit and
+# 32-bit copies), or SONVISTA_SLOWDRIVE_DIR names the build folder (tests/slowdrive) that holds
+# it. Wine passes the settings on to the processes it starts itself (CreateProcess), and the
+# library waits in no wineserver, so a server already running does not need a restart. The
+# settings reach every Linux program started from this shell until sonvista_slow_drive_off;
+# use a subshell to keep them to one run.
 sonvista_root_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 sonvista_slow_drive() {  # LETTER FOLDER MS
     local letter=${1:-} folder=${2:-} ms=${3:-}
     letter=${letter%:}
     letter=${letter,,}
-    local dir=${SONVISTA_SLOWDRIVE_DIR:-${SONVISTA_BUILD:-$sonvista_root_dir/build}/x86_64/tests/slowdrive}
+    local build=${SONVISTA_BUILD:-$sonvista_root_dir/build}
+    local dir=${SONVISTA_SLOWDRIVE_DIR:-$build/x86_64/tests/slowdrive}
+    [ -n "${SONVISTA_SLOWDRIVE_DIR:-}" ] || [ -d "$dir" ] || dir=$build/i686/tests/slowdrive
     if [[ ! $letter =~ ^[a-y]$ || $folder != /* || ! $ms =~ ^[0-9]*\.?[0-9]+$ ]]; then
         echo "usage: sonvista_slow_drive LETTER /absolute/folder MILLISECONDS" >&2
         return 1
     fi
     [ -d "$folder" ] || { echo "sonvista_slow_drive: no folder $folder" >&2; return 1; }
-    if [ ! -f "$dir/lib/x86_64-linux-gnu/slowdrive.so" ]; then
-        echo "sonvista_slow_drive: no $dir/lib/x86_64-linux-gnu/slowdrive.so; build the target slowdrive" >&2
-        return 1
-    fi
+    local lib
+    for lib in x86_64-linux-gnu i386-linux-gnu; do
+        if [ ! -f "$dir/lib/$lib/slowdrive.so" ]; then
+            echo "sonvista_slow_drive: no $dir/lib/$lib/slowdrive.so; build the target slowdrive" >&2
+            return 1
+        fi
+    done
     mkdir -p "$WINEPREFIX/dosdevices" &&
         ln -sfn "$folder" "$WINEPREFIX/dosdevices/$letter:" || return 1
     sonvista_slow_drive_unload
-    # The Linux loader puts each process's own library folder for $LIB, so 32-bit Wine would
-    # take lib/i386-linux-gnu/slowdrive.so beside it.
+    # The Linux loader puts each process's own library folder for $LIB: 32-bit Wine takes
+    # lib/i386-linux-gnu/slowdrive.so, wine64 and wineserver64 lib/x86_64-linux-gnu.
     export LD_PRELOAD="${LD_PRELOAD:+$LD_PRELOAD }$dir/\$LIB/slowdrive.so"
     export SONVISTA_SLOW_DIR=$folder SONVISTA_SLOW_MS=$ms
 }

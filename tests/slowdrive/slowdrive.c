@@ -215,8 +215,8 @@ static void add_drives(const char *prefix, const char *real_root) {
     if (snprintf(folder, sizeof folder, "%s/dosdevices", prefix) >= (int)sizeof folder) return;
     DIR *dir = opendir(folder);
     if (!dir) return;
-    const struct dirent *entry;
-    while ((entry = readdir(dir)) != NULL) {
+    const struct dirent64 *entry;
+    while ((entry = readdir64(dir)) != NULL) {
         const char *name = entry->d_name;
         /* Drives are "x:"; "x::" are their raw devices. */
         if (strlen(name) != 2 || name[1] != ':') continue;
