@@ -10,6 +10,7 @@
  * Settings, read once when the library is loaded:
  *   SONVISTA_SLOW_DIR  the folder: an absolute Unix path
  *   SONVISTA_SLOW_MS   the wait per call in milliseconds, fractions allowed (0.25 is 250 us)
+ *   SONVISTA_SLOW_SHOW when set, each process prints the paths it takes for the folder
  * Without both (or with a wait of 0) the library forwards every call at once and does nothing
  * else. It never waits in wineserver, which opens the files for every Wine process in one
  * thread: a wait there would hold up every process at once.
@@ -38,7 +39,6 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
-#include <pthread.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -57,11 +57,6 @@ static char *roots[kMaxRoots];     /* absolute, normalized, without a trailing '
 static size_t root_lengths[kMaxRoots];
 static int root_count;
 
-/* The working directory, kept up to date by chdir and fchdir; relative paths are taken against
- * it. A reader copies it under the lock and never sleeps there. */
-static pthread_rwlock_t cwd_lock = PTHREAD_RWLOCK_INITIALIZER;
-static char cwd[PATH_MAX];
-
 /* The next definition of NAME after this library: libc's. */
 #define REAL(name)                                                                  \
     static __typeof__(name) *real_##name;                                           \
@@ -76,33 +71,37 @@ static char cwd[PATH_MAX];
 
 /* ---- paths */
 
-/* Writes the normalized absolute form of BASE + "/" + PATH (PATH alone when absolute) to OUT:
- * no ".", "..", empty components or trailing '/'. False when it does not fit. */
-static int normalize(const char *base, const char *path, char *out, size_t size) {
-    char joined[PATH_MAX * 2];
-    int n = path[0] == '/' ? snprintf(joined, sizeof joined, "%s", path)
-                           : snprintf(joined, sizeof joined, "%s/%s", base, path);
-    if (n < 0 || (size_t)n >= sizeof joined) return 0;
-    size_t len = 0;
-    const char *p = joined;
+/* Appends the components of PATH to the normalized absolute path OUT of length *LEN, taking
+ * out ".", ".." and empty ones. False when it does not fit. */
+static int append(const char *path, char *out, size_t *len, size_t size) {
+    const char *p = path;
     while (*p) {
         while (*p == '/') p++;
         const char *end = p;
         while (*end && *end != '/') end++;
-        size_t part = (size_t)(end - p);
+        const size_t part = (size_t)(end - p);
         if (part == 0 || (part == 1 && p[0] == '.')) {
             /* nothing */
         } else if (part == 2 && p[0] == '.' && p[1] == '.') {
-            while (len > 0 && out[len - 1] != '/') len--;
-            if (len > 0) len--;
+            while (*len > 0 && out[*len - 1] != '/') (*len)--;
+            if (*len > 0) (*len)--;
         } else {
-            if (len + 1 + part >= size) return 0;
-            out[len++] = '/';
-            memcpy(out + len, p, part);
-            len += part;
+            if (*len + 1 + part >= size) return 0;
+            out[(*len)++] = '/';
+            memcpy(out + *len, p, part);
+            *len += part;
         }
         p = end;
     }
+    return 1;
+}
+
+/* Writes the normalized absolute form of PATH to OUT: PATH itself when absolute, else taken
+ * against the absolute folder BASE. */
+static int normalize(const char *base, const char *path, char *out, size_t size) {
+    size_t len = 0;
+    if (path[0] != '/' && !append(base, out, &len, size)) return 0;
+    if (!append(path, out, &len, size)) return 0;
     if (len == 0) out[len++] = '/';
     out[len] = '\0';
     return 1;
@@ -122,13 +121,14 @@ static int under_a_root(const char *absolute) {
  * directory), is under the slow folder. */
 static int is_slow(int dirfd, const char *path) {
     if (!path || !path[0]) return 0;
+    if (path[0] == '/' && !strstr(path, "/.") && !strstr(path, "//")) return under_a_root(path);
     char base[PATH_MAX];
     base[0] = '\0';
     if (path[0] != '/') {
+        /* Asked each time: a copy kept up to date by chdir would need a lock, which a child
+         * that Wine forks could find held for ever. */
         if (dirfd == AT_FDCWD) {
-            pthread_rwlock_rdlock(&cwd_lock);
-            memcpy(base, cwd, sizeof base);
-            pthread_rwlock_unlock(&cwd_lock);
+            if (!getcwd(base, sizeof base)) return 0;
         } else {
             char link[64];
             snprintf(link, sizeof link, "/proc/self/fd/%d", dirfd);
@@ -161,37 +161,6 @@ static void slow_down(void) {
     do {                          \
         if (active && is_slow((dirfd), (path))) slow_down(); \
     } while (0)
-
-/* ---- the working directory */
-
-REAL(chdir)
-REAL(fchdir)
-
-static void remember_cwd(void) {
-    pthread_rwlock_wrlock(&cwd_lock);
-    if (!getcwd(cwd, sizeof cwd)) cwd[0] = '\0';
-    pthread_rwlock_unlock(&cwd_lock);
-}
-
-SLOW_API int chdir(const char *path) {
-    const int result = next_chdir()(path);
-    if (active && result == 0) {
-        const int saved = errno;
-        remember_cwd();
-        errno = saved;
-    }
-    return result;
-}
-
-SLOW_API int fchdir(int fd) {
-    const int result = next_fchdir()(fd);
-    if (active && result == 0) {
-        const int saved = errno;
-        remember_cwd();
-        errno = saved;
-    }
-    return result;
-}
 
 /* ---- settings */
 
@@ -288,7 +257,6 @@ __attribute__((constructor)) static void slowdrive_init(void) {
             if (realpath(prefix, real_prefix)) add_drives(real_prefix, real_root);
         }
     }
-    if (!getcwd(cwd, sizeof cwd)) cwd[0] = '\0';
     if (getenv("SONVISTA_SLOW_SHOW")) {
         for (int i = 0; i < root_count; i++) fprintf(stderr, "slowdrive: %s\n", roots[i]);
     }
