@@ -122,8 +122,9 @@ sonvista_slow_drive() {  # LETTER FOLDER MS
     local build=${SONVISTA_BUILD:-$sonvista_root_dir/build}
     local dir=${SONVISTA_SLOWDRIVE_DIR:-$build/x86_64/tests/slowdrive}
     [ -n "${SONVISTA_SLOWDRIVE_DIR:-}" ] || [ -d "$dir" ] || dir=$build/i686/tests/slowdrive
-    if [[ ! $letter =~ ^[a-y]$ || $folder != /* || ! $ms =~ ^[0-9]*\.?[0-9]+$ ]]; then
-        echo "usage: sonvista_slow_drive LETTER /absolute/folder MILLISECONDS" >&2
+    # C: and Z: are the prefix's own.
+    if [[ ! $letter =~ ^[abd-y]$ || $folder != /* || ! $ms =~ ^[0-9]*\.?[0-9]+$ ]]; then
+        echo "usage: sonvista_slow_drive LETTER /absolute/folder MILLISECONDS (not C: or Z:)" >&2
         return 1
     fi
     [ -d "$folder" ] || { echo "sonvista_slow_drive: no folder $folder" >&2; return 1; }
@@ -147,15 +148,16 @@ sonvista_slow_drive_off() {  # LETTER
     local letter=${1:-}
     letter=${letter%:}
     letter=${letter,,}
-    [[ $letter =~ ^[a-y]$ ]] || { echo "usage: sonvista_slow_drive_off LETTER" >&2; return 1; }
+    [[ $letter =~ ^[abd-y]$ ]] || { echo "usage: sonvista_slow_drive_off LETTER" >&2; return 1; }
     rm -f "$WINEPREFIX/dosdevices/$letter:"
     sonvista_slow_drive_unload
 }
 
 # Takes the library out of LD_PRELOAD (unset when nothing else is left) and the settings away.
 sonvista_slow_drive_unload() {
-    local kept=() entry
-    for entry in ${LD_PRELOAD:-}; do
+    local kept=() entry entries
+    IFS=$' :' read -r -a entries <<<"${LD_PRELOAD:-}"
+    for entry in "${entries[@]}"; do
         [[ $entry == */slowdrive.so ]] || kept+=("$entry")
     done
     if [ ${#kept[@]} -gt 0 ]; then export LD_PRELOAD="${kept[*]}"; else unset LD_PRELOAD; fi
