@@ -79,17 +79,17 @@ static int append(const char *path, char *out, size_t *len, size_t size) {
         while (*p == '/') p++;
         const char *end = p;
         while (*end && *end != '/') end++;
-        const size_t part = (size_t)(end - p);
-        if (part == 0 || (part == 1 && p[0] == '.')) {
+        const size_t piece = (size_t)(end - p);
+        if (piece == 0 || (piece == 1 && p[0] == '.')) {
             /* nothing */
-        } else if (part == 2 && p[0] == '.' && p[1] == '.') {
+        } else if (piece == 2 && p[0] == '.' && p[1] == '.') {
             while (*len > 0 && out[*len - 1] != '/') (*len)--;
             if (*len > 0) (*len)--;
         } else {
-            if (*len + 1 + part >= size) return 0;
+            if (*len + 1 + piece >= size) return 0;
             out[(*len)++] = '/';
-            memcpy(out + *len, p, part);
-            *len += part;
+            memcpy(out + *len, p, piece);
+            *len += piece;
         }
         p = end;
     }
