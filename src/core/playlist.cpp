@@ -1,7 +1,11 @@
 #include "core/playlist.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <optional>
 #include <mutex>
 #include <unordered_map>
 #include <utility>
@@ -67,6 +71,102 @@ class FolderMemo {
     std::unordered_map<std::u16string, bool, Hash, std::equal_to<>> answers_;
 };
 
+// The folders of a load that are listed once for all their files. A folder is listed when the
+// kListAfter-th of its files comes to be tested, and its files are answered from the listing
+// from then on, where it knows their names. A test that meets a folder being listed waits for
+// the listing: on a share, that is one round trip in place of one per file. A folder that holds
+// far more entries than the playlist uses from it is not listed to the end: the listing stops
+// at kRoomPerFile entries for each of its files met so far, and is tried again once twice as
+// many are met.
+class FolderListings {
+  public:
+    static constexpr std::size_t kListAfter = 4;
+    static constexpr std::size_t kRoomPerFile = 64;
+
+    struct Folder {
+        std::atomic<bool> listed{false};
+        std::unique_ptr<FolderListing> listing;  // final once listed
+        // Under the shard's lock:
+        std::size_t met = 0;
+        std::size_t listAt = kListAfter;  // 0: never
+        bool busy = false;                // a test lists it now
+    };
+    // The last folder a batch met.
+    struct Last {
+        std::u16string folder;
+        Folder* node = nullptr;
+    };
+
+    explicit FolderListings(FileProbe& probe) : probe_(probe) {}
+
+    // The listing that answers for a file of `folder`, listing the folder now if it is time;
+    // null when the file is to be tested alone.
+    const FolderListing* For(std::u16string_view folder, Last& last) {
+        if (folder.empty()) return nullptr;
+        const std::size_t hash = std::hash<std::u16string_view>{}(folder);
+        Shard& shard = shards_[hash % kShards];
+        Folder* node = last.node;
+        if (!node || last.folder != folder) {
+            {
+                const std::lock_guard lock(shard.mutex);
+                auto found = shard.folders.find(folder);
+                if (found == shard.folders.end())
+                    found = shard.folders.emplace(folder, std::make_unique<Folder>()).first;
+                node = found->second.get();
+            }
+            last.folder.assign(folder);
+            last.node = node;
+        }
+        if (node->listed.load(std::memory_order_acquire)) return node->listing.get();
+
+        std::unique_lock lock(shard.mutex);
+        ++node->met;
+        shard.listed.wait(lock, [&] { return !node->busy; });
+        if (node->listed.load(std::memory_order_relaxed)) return node->listing.get();
+        if (node->listAt == 0 || node->met < node->listAt) return nullptr;
+        node->busy = true;
+        const std::size_t room = kRoomPerFile * node->met;
+        lock.unlock();
+        bool tooMany = false;
+        std::unique_ptr<FolderListing> listing;
+        try {
+            listing = probe_.ListFolder(std::u16string(folder), room, tooMany);
+        } catch (...) {
+            lock.lock();
+            node->busy = false;
+            node->listAt = 0;
+            shard.listed.notify_all();
+            throw;
+        }
+        lock.lock();
+        node->busy = false;
+        if (listing) {
+            node->listing = std::move(listing);
+            node->listed.store(true, std::memory_order_release);
+        } else {
+            node->listAt = tooMany ? 2 * node->met : 0;
+        }
+        shard.listed.notify_all();
+        return node->listing.get();
+    }
+
+  private:
+    static constexpr std::size_t kShards = 16;
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::u16string_view s) const noexcept {
+            return std::hash<std::u16string_view>{}(s);
+        }
+    };
+    struct Shard {
+        std::mutex mutex;
+        std::condition_variable listed;
+        std::unordered_map<std::u16string, std::unique_ptr<Folder>, Hash, std::equal_to<>> folders;
+    };
+    FileProbe& probe_;
+    std::array<Shard, kShards> shards_;
+};
+
 }  // namespace
 
 LoadResult PlaylistLoad::Start(ByteSource& source, std::u16string_view path, PlaylistState& state) {
@@ -113,9 +213,11 @@ void PlaylistLoad::Test(ByteSource& source, std::u16string_view path, PlaylistSt
     // thread library a worker's thread_local storage can be freed before the destructors of
     // the objects in it have run, as the thread ends.
     FolderMemo folders(probe_);
+    FolderListings listings(probe_);
     struct Batch {
         std::u16string location;
         FolderMemo::LastFolder last;
+        FolderListings::Last listed;
     };
     auto test = [&](std::size_t row, bool asUtf8, Batch& batch) {
         auto answer = [&](PlaylistStore::Answer a) {
@@ -128,7 +230,10 @@ void PlaylistLoad::Test(ByteSource& source, std::u16string_view path, PlaylistSt
         if (!MayAsk(KindOf(location), onNetwork_)) return answer(PlaylistStore::kNotAsked);
         const std::u16string_view folder = FolderOf(location);
         if (!folders.KnownMissing(folder, batch.last)) {
-            if (probe_.Exists(location)) return answer(PlaylistStore::kExists);
+            const FolderListing* listing = listings.For(folder, batch.listed);
+            const std::optional<bool> listed =
+                listing ? listing->Exists(location, folder.size()) : std::nullopt;
+            if (listed ? *listed : probe_.Exists(location)) return answer(PlaylistStore::kExists);
             folders.FileMissing(folder, batch.last);
         }
         // A path with percent escapes that names no file may name one decoded (some players

@@ -12,6 +12,24 @@
 
 namespace sonvista {
 
+void FolderListing::Add(std::u16string name, bool exists) {
+    names_.insert_or_assign(std::move(name), exists);
+}
+
+std::optional<bool> FolderListing::Exists(std::u16string_view location,
+                                          std::size_t folderLength) const {
+    const std::u16string_view seen = UpToNul(location);
+    if (seen.size() > longest_) return false;
+    if (seen.size() <= folderLength) return std::nullopt;
+    const std::u16string_view name = seen.substr(folderLength);
+    // A trailing dot or space is dropped by the single test, and a pattern is searched for.
+    if (name.back() == u'.' || name.back() == u' ' || HasPatternCharacter(name))
+        return std::nullopt;
+    const auto found = names_.find(name);
+    if (found == names_.end()) return std::nullopt;
+    return found->second;
+}
+
 unsigned ThreadedProbeRunner::DefaultWorkers() {
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     return std::clamp(2 * cores, 4u, 16u);

@@ -7,11 +7,41 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "core/paths.h"
 
 namespace sonvista {
+
+// A folder's entries as one listing of it gave them: each name exactly as the folder holds it,
+// and whether it is a file that exists by the existence test's rule.
+class FolderListing {
+  public:
+    // `longest`: a location longer than this (up to its first NUL) is one the system's single
+    // test refuses, and so does the listing.
+    explicit FolderListing(std::size_t longest) noexcept : longest_(longest) {}
+    void Add(std::u16string name, bool exists);
+    std::size_t Size() const noexcept { return names_.size(); }
+    // For a location whose folder (FolderOf) is the listed one, `folderLength` units long:
+    // whether it names an existing file, when the listing knows its name exactly as written;
+    // nothing when it cannot tell (a short name, a name in another case, one the system would
+    // change or take as a pattern), and the file is tested alone.
+    std::optional<bool> Exists(std::u16string_view location, std::size_t folderLength) const;
+
+  private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::u16string_view s) const noexcept {
+            return std::hash<std::u16string_view>{}(s);
+        }
+    };
+    std::size_t longest_;
+    std::unordered_map<std::u16string, bool, Hash, std::equal_to<>> names_;
+};
 
 // Whether a location names an existing file (wildcards match; a directory does not count;
 // nor does a file whose last-write time is not an MS-DOS date). Asked from several threads at
@@ -30,6 +60,15 @@ class FileProbe {
     // Whether `path` (a playlist's full path) lies on another machine: a network path, or a
     // drive the system reports as remote. Only then are the network paths in it tested.
     virtual bool OnNetwork(const std::u16string& path) { return KindOf(path) == PathKind::Network; }
+    // Lists `folder` (as FolderMissing takes it) in one go, when it holds at most `room`
+    // entries; nothing when it cannot be listed, and `tooMany` says whether that was for its
+    // size. Its files are then tested one by one.
+    virtual std::unique_ptr<FolderListing> ListFolder(const std::u16string& folder,
+                                                      std::size_t room, bool& tooMany) {
+        (void)folder, (void)room;
+        tooMany = false;
+        return nullptr;
+    }
 };
 
 // The rows of a load as the scan completes them.

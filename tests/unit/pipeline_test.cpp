@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -27,23 +28,53 @@
 namespace sonvista {
 namespace {
 
-// Files that exist by a fixed rule, or by a table; asked from any thread.
+// Files that exist by a fixed rule, or by a table; asked from any thread. The table's names
+// are found in any ASCII case, and so are its aliases (as short names are), but a listing of a
+// folder gives the table's names only, as written.
 class Files final : public FileProbe {
   public:
     bool Exists(const std::u16string& wide) override {
         ++asked;
-        const std::string location = support::Narrow(wide);
-        const auto found = table.find(location);
-        if (found != table.end()) return found->second;
+        std::string location = support::Narrow(wide);
+        if (const auto alias = aliases.find(Folded(location)); alias != aliases.end())
+            location = alias->second;
+        for (const auto& [name, exists] : table)
+            if (Folded(name) == Folded(location)) return exists;
         return location.find_first_of("aA") != std::string::npos &&
                location.find("nope") == std::string::npos;
+    }
+    std::unique_ptr<FolderListing> ListFolder(const std::u16string& wideFolder, std::size_t room,
+                                              bool& tooMany) override {
+        tooMany = false;
+        if (!listing) return nullptr;
+        ++listed;
+        const std::string folder = support::Narrow(wideFolder);
+        auto out = std::make_unique<FolderListing>(260);
+        for (const auto& [name, exists] : table) {
+            if (Folded(name.substr(0, folder.size())) != Folded(folder) ||
+                name.find_first_of("\\/", folder.size()) != std::string::npos)
+                continue;
+            if (out->Size() == room) {
+                tooMany = true;
+                return nullptr;
+            }
+            out->Add(support::Widen(name.substr(folder.size())), exists);
+        }
+        return out;
+    }
+    static std::string Folded(std::string s) {
+        for (char& c : s)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        return s;
     }
     bool FolderMissing(const std::u16string& folder) override {
         ++foldersAsked;
         return support::Narrow(folder).find("nope") != std::string::npos;
     }
-    std::map<std::string, bool> table;  // read only while a load runs
-    std::atomic<int> asked{0}, foldersAsked{0};
+    std::map<std::string, bool> table;           // read only while a load runs
+    std::map<std::string, std::string> aliases;  // folded location -> a table's name
+    bool listing = true;
+    std::atomic<int> asked{0}, foldersAsked{0}, listed{0};
 };
 
 struct Listed {
@@ -219,6 +250,37 @@ TEST(Pipeline, AMissingFolderIsAskedAboutOnceNotForEachFile) {
     EXPECT_LE(files.asked, 8 + 2);
     EXPECT_LE(files.foldersAsked, 8 + 1);
     EXPECT_EQ(piped, OneByOne(bytes, "C:\\a.m3u", files));
+}
+
+// A folder with enough files in the playlist is listed once, and its files answered from the
+// listing where it knows their names as written; every answer is the single test's.
+TEST(Pipeline, AnswersFromAFoldersListingAreTheSingleTestsOwn) {
+    Files files;
+    std::string bytes;
+    for (const char* folder : {"C:\\one\\", "C:\\two\\"}) {
+        for (int i = 0; i < 12; ++i) {
+            const std::string name = std::string(folder) + "Track " + std::to_string(i) + ".mp3";
+            files.table[name] = i % 3 != 0;  // a third are directories, or have no DOS time
+            bytes += name + "\r\n";
+        }
+        const std::string f = folder;
+        files.table[f + "Long Name.mp3"] = true;
+        files.aliases[Files::Folded(f + "LONGNA~1.MP3")] = f + "Long Name.mp3";
+        bytes += f + "LONGNA~1.MP3\r\n" +  // its short name
+                 f + "track 1.MP3\r\n" +   // another case
+                 f + "Track 1.mp3.\r\n" +  // a trailing dot
+                 f + "Track 1.mp?\r\n" +   // a pattern
+                 f + "Nope.mp3\r\n" +      // not there: the rule says missing
+                 f + "Track 4.mp3\r\n";    // again
+    }
+    const Listed expected = OneByOne(bytes, "C:\\a.m3u", files);
+    files.asked = 0;
+    EXPECT_EQ(Piped(bytes, "C:\\a.m3u", files), expected);
+    EXPECT_GE(files.listed, 2);
+    // Each folder: the files met before it is listed, and the six its listing cannot answer.
+    EXPECT_LE(files.asked, 2 * (8 * 3 + 6));
+    files.listing = false;
+    EXPECT_EQ(Piped(bytes, "C:\\a.m3u", files), expected);
 }
 
 // Rows published in steps of every size, to runners of every size: each row is tested once,
