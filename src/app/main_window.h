@@ -84,6 +84,8 @@ class MainWindow : public sonvista::ui::TForm {
     const sonvista::PlaylistStore& Rows() const noexcept { return PlaylistRows; }
     // Runs the existence tests of every load.
     sonvista::ThreadedProbeRunner Probes;
+    // The existence test every load asks.
+    sonvista::win::DiskFileProbe FileProbe;
 
   protected:
     LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
@@ -111,7 +113,6 @@ class MainWindow : public sonvista::ui::TForm {
     sonvista::PlaylistStore PlaylistRows;
     // Appends each new type's shell icon to TypeImages; let go with the window.
     std::unique_ptr<sonvista::win::ShellTypeIcons> TypeIcons;
-    sonvista::win::DiskFileProbe FileProbe;   // the existence test every load asks
     sonvista::win::SystemPathResolver Paths;  // the copy's full paths
     sonvista::win::ClipboardFileList Clipboard;
     // Control is latched: only its release in the list clears it.
