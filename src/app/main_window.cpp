@@ -344,8 +344,12 @@ void MainWindow::StopChecking() {
 void MainWindow::FinishChecking() {
     if (!Checking()) return;
     Load.WaitForTests();
-    while (Checking())
+    while (Checking()) {
+        const std::size_t imaged = Load.Imaged();
         OnCheckProgress();
+        // A type's icon looked for on a thread of its own holds the rest.
+        if (Checking() && Load.Imaged() == imaged) Sleep(1);
+    }
 }
 
 void MainWindow::EndChecking() {
