@@ -121,6 +121,7 @@ MainWindow::MainWindow() {
     PlaylistRows.SetAnsiDecoder(sonvista::win::DecodeAnsi);
     List.SetImageLists(TypeImages.Handle(), TypeImages.Handle());
     DropBuffer.resize(kDropBufferStart);
+    TextBuffer.resize(kDropBufferStart);
     // Files dropped anywhere on the window, the controls included, come to the window.
     DragAcceptFiles(Handle(), TRUE);
 
@@ -302,18 +303,23 @@ void MainWindow::OnListKeyUp(WORD& key) {
     if (key == VK_CONTROL) CtrlDown = false;
 }
 
-void MainWindow::OnCopy() {
-    const std::size_t staged =
-        sonvista::StageSelection(PlaylistRows, List.Selection(), Paths, DropBuffer);
-    sonvista::win::OwnedGlobal block(
-        sonvista::win::BuildDropBlock(std::span<const char16_t>(DropBuffer.data(), staged)));
-    if (!block) {
+sonvista::win::FileListBlocks MainWindow::SelectionBlocks() {
+    const sonvista::StagedCopy staged =
+        sonvista::StageSelection(PlaylistRows, List.Selection(), Paths, DropBuffer, TextBuffer);
+    sonvista::win::FileListBlocks blocks = sonvista::win::BuildFileListBlocks(
+        std::span<const char16_t>(DropBuffer.data(), staged.files),
+        std::span<const char16_t>(TextBuffer.data(), staged.text));
+    if (!blocks) {
         // Deliberately in Russian and owned by no window, as the program has always shown it;
         // wide, so the text reads right whatever the code page.
         MessageBoxW(nullptr, L"Не удалось выделить память!", L"Error", MB_OK);
-        return;
     }
-    Clipboard.Place(Handle(), std::move(block));
+    return blocks;
+}
+
+void MainWindow::OnCopy() {
+    sonvista::win::FileListBlocks blocks = SelectionBlocks();
+    if (blocks) Clipboard.Place(Handle(), std::move(blocks));
 }
 
 void MainWindow::OnDestroy() {

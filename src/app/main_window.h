@@ -41,7 +41,8 @@ class MainWindow : public sonvista::ui::TForm {
 
     // The open command: empties the list, asks for a playlist and lists its entries.
     void OnOpen();
-    // The copy command: the selected rows' files go to the clipboard as a file list.
+    // The copy command: the selected rows' files go to the clipboard as a file list, beside
+    // their paths as text.
     void OnCopy();
     void OnExit();
     void OnAbout();
@@ -85,6 +86,9 @@ class MainWindow : public sonvista::ui::TForm {
     void ShowCentred(sonvista::ui::TForm& dialog);
     // The image the list shows for a row.
     int RowImage(int row) const;
+    // What a copy or a drag hands over for the selected rows; empty, after telling the user,
+    // when there is not memory enough for it.
+    sonvista::win::FileListBlocks SelectionBlocks();
 
     // The reader's state between loads: an entry cut off by the end of a file stays in it.
     sonvista::PlaylistState Playlist;
@@ -99,8 +103,10 @@ class MainWindow : public sonvista::ui::TForm {
     sonvista::win::ClipboardFileList Clipboard;
     // Control is latched: only its release in the list clears it.
     bool CtrlDown = false;
-    // The selected files in UTF-16, each followed by a zero unit; grows as a copy needs.
+    // The selected files in UTF-16, each followed by a zero unit, and their text; grow as a
+    // copy needs.
     std::vector<char16_t> DropBuffer;
+    std::vector<char16_t> TextBuffer;
     // The command line's playlist until the window opens it.
     std::wstring StartPlaylist;
 };

@@ -990,6 +990,19 @@ bool ClipboardHas(UINT format) {
     return IsClipboardFormatAvailable(format) != 0;
 }
 
+std::vector<unsigned char> ClipboardBytes(UINT format) {
+    std::vector<unsigned char> bytes;
+    if (!ClipboardHas(format) || !OpenClipboardBounded(DriverWindow())) return bytes;
+    if (HANDLE h = GetClipboardData(format)) {
+        if (const auto* p = static_cast<const unsigned char*>(GlobalLock(h))) {
+            bytes.assign(p, p + GlobalSize(h));
+            GlobalUnlock(h);
+        }
+    }
+    CloseClipboard();
+    return bytes;
+}
+
 DropBlock ReadDrop() {
     DropBlock block;
     if (!ClipboardHas(CF_HDROP) || !OpenClipboardBounded(DriverWindow())) return block;

@@ -249,6 +249,9 @@ std::string ClipboardText();  // CF_TEXT, or "" without it
 int ClipboardFormatCount();
 bool ClipboardHas(UINT format);
 
+// The bytes of a format on the clipboard (GlobalSize of them), or none without it.
+std::vector<unsigned char> ClipboardBytes(UINT format);
+
 struct DropBlock {
     bool present = false;
     SIZE_T size = 0;

@@ -22,6 +22,7 @@ E2E_SCENARIO("current-folder", CurrentFolderScenario, "open")
 
 // Copy command
 E2E_SCENARIO("copy", CopyScenario, "copy")
+E2E_SCENARIO("copy-formats", CopyFormatsScenario, "copy")
 E2E_SCENARIO("full-paths", FullPathsScenario, "copy")
 E2E_SCENARIO("clipboard-on-exit", ClipboardOnExitScenario, "copy")
 E2E_SCENARIO("ctrl-released-outside", CtrlReleasedOutsideScenario, "copy")
