@@ -111,6 +111,7 @@ MainWindow::MainWindow() {
                               reinterpret_cast<char16_t*>(text), room);
     };
     List.OnGetImage = [this](int row) { return RowImage(row); };
+    List.OnBeginDrag = [this](int row, POINT at) { OnListBeginDrag(row, at); };
 
     OpenDialog.Filter = kPlaylistFilter;
     OpenDialog.FilterIndex = 1;
@@ -320,6 +321,15 @@ sonvista::win::FileListBlocks MainWindow::SelectionBlocks() {
 void MainWindow::OnCopy() {
     sonvista::win::FileListBlocks blocks = SelectionBlocks();
     if (blocks) Clipboard.Place(Handle(), std::move(blocks));
+}
+
+void MainWindow::OnListBeginDrag(int row, POINT at) {
+    sonvista::win::FileListBlocks blocks = SelectionBlocks();
+    if (!blocks) return;
+    POINT topLeft{};
+    const sonvista::win::OwnedImageList image = List.CreateDragImage(row, topLeft);
+    sonvista::win::DragFileList(Handle(), std::move(blocks), image.get(),
+                                {at.x - topLeft.x, at.y - topLeft.y});
 }
 
 void MainWindow::OnDestroy() {

@@ -13,6 +13,7 @@
 #include "core/playlist.h"
 #include "core/store.h"
 #include "platform/clipboard.h"
+#include "platform/drag.h"
 #include "platform/file_probe.h"
 #include "platform/full_path.h"
 #include "platform/shell_icons.h"
@@ -44,6 +45,8 @@ class MainWindow : public sonvista::ui::TForm {
     // The copy command: the selected rows' files go to the clipboard as a file list, beside
     // their paths as text.
     void OnCopy();
+    // Rows dragged out of the list: the same file list and text go with the drag.
+    void OnListBeginDrag(int row, POINT at);
     void OnExit();
     void OnAbout();
     void OnAuthor();
