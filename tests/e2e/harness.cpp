@@ -217,7 +217,7 @@ void Click(POINT p, bool withCtrl, bool withShift) {
     g_lastClickTime = GetTickCount64();
 }
 
-void Drag(POINT from, POINT to) {
+void Drag(POINT from, POINT to, const std::function<void()>& beforeRelease) {
     MoveAndSettle(from);
     MouseButton(MOUSEEVENTF_LEFTDOWN);
     Settle(100);
@@ -227,6 +227,7 @@ void Drag(POINT from, POINT to) {
         Settle(30);
     }
     MoveAndSettle(to);
+    if (beforeRelease) beforeRelease();
     MouseButton(MOUSEEVENTF_LEFTUP);
     Settle(150);
     g_lastClick = to;
