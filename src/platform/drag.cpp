@@ -3,8 +3,8 @@
 #include <ole2.h>
 #include <shlobj.h>
 
-#include <exception>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "platform/gdi.h"
@@ -33,9 +33,9 @@ class RefCounted {
 class FileListObject final : public IDataObject, RefCounted {
   public:
     explicit FileListObject(FileListBlocks blocks) {
-        Add(CF_HDROP, std::move(blocks.files));
-        Add(CF_UNICODETEXT, std::move(blocks.text));
-        Add(static_cast<CLIPFORMAT>(PreferredDropEffectFormat()), std::move(blocks.effect));
+        Hold(CF_HDROP, std::move(blocks.files));
+        Hold(CF_UNICODETEXT, std::move(blocks.text));
+        Hold(static_cast<CLIPFORMAT>(PreferredDropEffectFormat()), std::move(blocks.effect));
         own_ = entries_.size();
     }
 
@@ -128,7 +128,7 @@ class FileListObject final : public IDataObject, RefCounted {
         OwnedGlobal block;
     };
 
-    void Add(CLIPFORMAT format, OwnedGlobal block) {
+    void Hold(CLIPFORMAT format, OwnedGlobal block) {
         entries_.push_back({format, DVASPECT_CONTENT, std::move(block)});
     }
 
