@@ -628,11 +628,12 @@ void CompareCopy(const char* what, std::size_t firstN) {
     // Where the copy's own time goes: staging the selected files from the store, as the
     // command stages them, and building the block from them.
     std::vector<char16_t> stagedBytes;
+    std::vector<char16_t> stagedText;
     sonvista::win::SystemPathResolver paths;
     const Figures stage = Time(5, [&] {
-        const std::size_t staged = sonvista::StageSelection(
-            TheMainWindow->Rows(), TheMainWindow->List.Selection(), paths, stagedBytes);
-        stagedBytes.resize(staged);
+        const sonvista::StagedCopy staged = sonvista::StageSelection(
+            TheMainWindow->Rows(), TheMainWindow->List.Selection(), paths, stagedBytes, stagedText);
+        stagedBytes.resize(staged.files);
     });
     const Figures build = Time(5, [&] {
         GlobalFree(sonvista::win::BuildDropBlock(std::span<const char16_t>(stagedBytes)));

@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <shellapi.h>
+#include <unknwn.h>
 
 namespace sonvista::win {
 
@@ -58,6 +59,13 @@ struct Null {
     static constexpr Handle Empty() noexcept { return nullptr; }
     static void Free(Handle h) noexcept { FreeFn(h); }
 };
+// A COM interface pointer: the owner holds one reference.
+template <class T>
+struct Com {
+    using Handle = T*;
+    static constexpr Handle Empty() noexcept { return nullptr; }
+    static void Free(Handle h) noexcept { h->Release(); }
+};
 }  // namespace traits
 
 using OwnedFile = Unique<traits::File>;
@@ -66,9 +74,12 @@ using OwnedIcon = Unique<traits::Null<HICON, DestroyIcon>>;
 using OwnedImageList = Unique<traits::Null<HIMAGELIST, ImageList_Destroy>>;
 using OwnedFont = Unique<traits::Null<HFONT, DeleteObject>>;
 using OwnedBitmap = Unique<traits::Null<HBITMAP, DeleteObject>>;
+using OwnedBrush = Unique<traits::Null<HBRUSH, DeleteObject>>;
 using OwnedMenu = Unique<traits::Null<HMENU, DestroyMenu>>;
 using OwnedGlobal = Unique<traits::Null<HGLOBAL, GlobalFree>>;
 // The file list a drop hands to its window: the window owns it until DragFinish.
 using OwnedDrop = Unique<traits::Null<HDROP, DragFinish>>;
+template <class T>
+using OwnedCom = Unique<traits::Com<T>>;
 
 }  // namespace sonvista::win
