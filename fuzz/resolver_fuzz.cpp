@@ -30,6 +30,7 @@
 // text it asks about, the percent-decoded one, exists; bits 2 to 7: what the shell adds to the
 // icon index it is handed.
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -199,6 +200,9 @@ class Files final : public FileProbe {
     // A folder's known files as written, unless the input's hash says it holds too many or
     // cannot be listed. A folder with a location whose text goes on after a NUL is not listed:
     // the system would see two such texts as one file, where this file system tells them apart.
+    std::chrono::microseconds ListingPaysAfter() const override {
+        return std::chrono::microseconds(0);
+    }
     std::unique_ptr<FolderListing> ListFolder(const std::u16string& folder, std::size_t room,
                                               bool& tooMany) override {
         Check(!folder.empty() && FolderOf(folder) == folder, "listed no folder");

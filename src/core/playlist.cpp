@@ -74,16 +74,18 @@ class FolderMemo {
 };
 
 // The folders of a load that are listed once for all their files. A folder is listed when the
-// kListAfter-th of its files comes to be tested, and its files are answered from the listing
-// from then on, where it knows their names. A test that meets a folder being listed waits for
-// the listing: on a share, that is one round trip in place of one per file. A folder that holds
-// far more entries than the playlist uses from it is not listed to the end: the listing stops
-// at kRoomPerFile entries for each of its files met so far, and is tried again once twice as
-// many are met.
+// kListAfter-th of its files comes to be tested, if the tests of the files before took as long
+// as the probe says a listing needs to pay (FileProbe::ListingPaysAfter): they waited on the
+// storage, as on a share, where a listing is one round trip in place of one per file. Its
+// files are answered from the listing from then on, where it knows their names. A test that meets a
+// folder being listed waits for the listing. A folder that holds far more entries than the
+// playlist uses from it is not listed to the end: the listing stops at kRoomPerFile entries
+// for each of its files met so far, and is tried again once twice as many are met.
 class FolderListings {
   public:
     static constexpr std::size_t kListAfter = 4;
     static constexpr std::size_t kRoomPerFile = 64;
+    using Clock = std::chrono::steady_clock;
 
     struct Folder {
         std::atomic<bool> listed{false};
@@ -92,6 +94,9 @@ class FolderListings {
         std::size_t met = 0;
         std::size_t listAt = kListAfter;  // 0: never
         bool busy = false;                // a test lists it now
+        // The single tests of its files so far, and the time they took.
+        std::atomic<std::size_t> tested{0};
+        std::atomic<Clock::rep> testTime{0};
     };
     // The last folder a batch met.
     struct Last {
@@ -99,7 +104,8 @@ class FolderListings {
         Folder* node = nullptr;
     };
 
-    explicit FolderListings(FileProbe& probe) : probe_(probe) {}
+    explicit FolderListings(FileProbe& probe)
+        : probe_(probe), paysAfter_(probe.ListingPaysAfter()) {}
 
     // The listing that answers for a file of `folder`, listing the folder now if it is time;
     // null when the file is to be tested alone.
@@ -125,7 +131,7 @@ class FolderListings {
         ++node->met;
         shard.listed.wait(lock, [&] { return !node->busy; });
         if (node->listed.load(std::memory_order_relaxed)) return node->listing.get();
-        if (node->listAt == 0 || node->met < node->listAt) return nullptr;
+        if (node->listAt == 0 || node->met < node->listAt || !Waited(*node)) return nullptr;
         node->busy = true;
         const std::size_t room = kRoomPerFile * node->met;
         lock.unlock();
@@ -152,8 +158,21 @@ class FolderListings {
         return node->listing.get();
     }
 
+    // A single test of a file of the last folder a batch met took `took`.
+    static void Tested(Last& last, Clock::duration took) noexcept {
+        if (!last.node) return;
+        last.node->tested.fetch_add(1, std::memory_order_relaxed);
+        last.node->testTime.fetch_add(took.count(), std::memory_order_relaxed);
+    }
+
   private:
     static constexpr std::size_t kShards = 16;
+    // Whether the single tests of a folder's files waited on the storage.
+    bool Waited(const Folder& folder) const noexcept {
+        const std::size_t tested = folder.tested.load(std::memory_order_relaxed);
+        const Clock::duration took(folder.testTime.load(std::memory_order_relaxed));
+        return tested > 0 && took >= paysAfter_ * tested;
+    }
     struct Hash {
         using is_transparent = void;
         std::size_t operator()(std::u16string_view s) const noexcept {
@@ -166,6 +185,7 @@ class FolderListings {
         std::unordered_map<std::u16string, std::unique_ptr<Folder>, Hash, std::equal_to<>> folders;
     };
     FileProbe& probe_;
+    const std::chrono::microseconds paysAfter_;
     std::array<Shard, kShards> shards_;
 };
 
@@ -233,9 +253,15 @@ void PlaylistLoad::Test(ByteSource& source, std::u16string_view path, PlaylistSt
         const std::u16string_view folder = FolderOf(location);
         if (!folders.KnownMissing(folder, batch.last)) {
             const FolderListing* listing = listings.For(folder, batch.listed);
-            const std::optional<bool> listed =
+            std::optional<bool> exists =
                 listing ? listing->Exists(location, folder.size()) : std::nullopt;
-            if (listed ? *listed : probe_.Exists(location)) return answer(PlaylistStore::kExists);
+            if (!exists) {
+                const auto began = FolderListings::Clock::now();
+                exists = probe_.Exists(location);
+                if (!listing && !folder.empty())
+                    FolderListings::Tested(batch.listed, FolderListings::Clock::now() - began);
+            }
+            if (*exists) return answer(PlaylistStore::kExists);
             folders.FileMissing(folder, batch.last);
         }
         // A path with percent escapes that names no file may name one decoded (some players

@@ -63,6 +63,14 @@ class FileProbe {
     // Lists `folder` (as FolderMissing takes it) in one go, when it holds at most `room`
     // entries; nothing when it cannot be listed, and `tooMany` says whether that was for its
     // size. Its files are then tested one by one.
+    // How long a single test must take for a listing of its folder to pay: tests that wait on
+    // the storage (a share's round trip) rather than compute. A file on a local disk is
+    // answered within tens of microseconds, and there a listing, which Wine makes by looking at
+    // every entry of the folder (at every one of a huge folder before the first), costs more
+    // than it saves.
+    virtual std::chrono::microseconds ListingPaysAfter() const {
+        return std::chrono::microseconds(250);
+    }
     virtual std::unique_ptr<FolderListing> ListFolder(const std::u16string& folder,
                                                       std::size_t room, bool& tooMany) {
         (void)folder, (void)room;

@@ -77,6 +77,8 @@ cleanup() {
     fi
     sonvista_wine_stop "$arch"
     sonvista_xvfb_stop
+    # Without the slow drive's waits: removing its files would wait at every one of them.
+    [ -z "$slow_ms" ] || sonvista_slow_drive_off s
     rm -rf "$work"
     exit "$status"
 }

@@ -43,6 +43,10 @@ class Files final : public FileProbe {
         return location.find_first_of("aA") != std::string::npos &&
                location.find("nope") == std::string::npos;
     }
+    // Listing pays at once here: every folder with files enough is listed.
+    std::chrono::microseconds ListingPaysAfter() const override {
+        return std::chrono::microseconds(0);
+    }
     std::unique_ptr<FolderListing> ListFolder(const std::u16string& wideFolder, std::size_t room,
                                               bool& tooMany) override {
         tooMany = false;
