@@ -4,8 +4,6 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "core/playlist_text.h"
-
 namespace sonvista {
 namespace {
 
@@ -67,7 +65,7 @@ class FolderMemo {
 
 }  // namespace
 
-LoadResult LoadPlaylist(ByteSource& source, std::u16string_view path, PlaylistState& state,
+LoadResult LoadPlaylist(EntryReader& reader, std::u16string_view path, PlaylistState& state,
                         TypeIconCache& cache, PlaylistStore& store, FileProbe& probe,
                         TypeIcons& icons, ProbeRunner& runner) {
     state.EntryLocation.clear();
@@ -124,13 +122,13 @@ LoadResult LoadPlaylist(ByteSource& source, std::u16string_view path, PlaylistSt
     // runner's threads while the scan goes on. The texts are decoded in the file's encoding as
     // soon as it is settled, at the latest at the end of the file.
     bool full = false;
-    PlaylistText text(source, NamesUtf8Playlist(path));
+    ReadEnd end = ReadEnd::Complete;
     runner.Run(
         [&](RowFeed& feed) {
             constexpr std::size_t kPublishEvery = 32;
             auto emit = [&] {
-                if (!store.EncodingSettled() && text.EncodingSettled())
-                    store.SetEncoding(text.Encoding());
+                if (!store.EncodingSettled() && reader.EncodingSettled())
+                    store.SetEncoding(reader.Encoding());
                 if (!store.Append(state.EntryName, state.EntryLocation)) {
                     full = true;
                     return false;
@@ -140,8 +138,8 @@ LoadResult LoadPlaylist(ByteSource& source, std::u16string_view path, PlaylistSt
                 if (store.Count() % kPublishEvery == 0) feed.Publish(store.Count());
                 return true;
             };
-            ScanPlaylist(text, state, emit);
-            if (!store.EncodingSettled()) store.SetEncoding(text.Encoding());
+            end = reader.Read(state, emit);
+            if (!store.EncodingSettled()) store.SetEncoding(reader.Encoding());
             feed.Publish(store.Count());
         },
         testWhileScanning);
@@ -170,7 +168,8 @@ LoadResult LoadPlaylist(ByteSource& source, std::u16string_view path, PlaylistSt
             TypeIconCache::ExtensionOf(std::u16string_view(location).substr(prefix));
         store.SetImage(row, cache.IndexOf(extension, location, icons));
     }
-    return full ? LoadResult::StoreFull : LoadResult::Done;
+    if (full) return LoadResult::StoreFull;
+    return end == ReadEnd::Damaged ? LoadResult::Damaged : LoadResult::Done;
 }
 
 }  // namespace sonvista

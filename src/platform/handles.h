@@ -64,5 +64,42 @@ using OwnedMenu = Unique<traits::Null<HMENU, DestroyMenu>>;
 using OwnedGlobal = Unique<traits::Null<HGLOBAL, GlobalFree>>;
 // The file list a drop hands to its window: the window owns it until DragFinish.
 using OwnedDrop = Unique<traits::Null<HDROP, DragFinish>>;
+using OwnedModule = Unique<traits::Null<HMODULE, FreeLibrary>>;
+
+// One reference to a COM object, released with it.
+template <class T>
+class OwnedCom {
+  public:
+    OwnedCom() noexcept = default;
+    OwnedCom(OwnedCom&& other) noexcept : p_(other.p_) { other.p_ = nullptr; }
+    OwnedCom& operator=(OwnedCom&& other) noexcept {
+        if (this != &other) {
+            reset();
+            p_ = other.p_;
+            other.p_ = nullptr;
+        }
+        return *this;
+    }
+    OwnedCom(const OwnedCom&) = delete;
+    OwnedCom& operator=(const OwnedCom&) = delete;
+    ~OwnedCom() { reset(); }
+
+    T* get() const noexcept { return p_; }
+    T* operator->() const noexcept { return p_; }
+    T& operator*() const noexcept { return *p_; }
+    explicit operator bool() const noexcept { return p_ != nullptr; }
+    // Where a call that hands out a reference puts it; the one held before is released.
+    T** put() noexcept {
+        reset();
+        return &p_;
+    }
+    void reset() noexcept {
+        if (p_) p_->Release();
+        p_ = nullptr;
+    }
+
+  private:
+    T* p_ = nullptr;
+};
 
 }  // namespace sonvista::win
