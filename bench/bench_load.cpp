@@ -383,8 +383,8 @@ void FormatFigures(std::size_t n, int runs) {
     });
     std::printf("\nFormats: %zu entries, every file present (%d runs)\n", n, runs);
     Line("open, M3U", figures[0], n);
-    Line("open, the same as XSPF (file: URIs)", figures[1], n);
-    Line("open, the same as WPL", figures[2], n);
+    Line("open, as XSPF (file: URIs)", figures[1], n);
+    Line("open, as WPL", figures[2], n);
     std::printf("  ratio XSPF/M3U %.2f   target <= 1.30\n", figures[1].median / figures[0].median);
     std::printf("  ratio WPL/M3U %.2f   target <= 1.30\n", figures[2].median / figures[0].median);
 }
