@@ -209,11 +209,19 @@ void Line(const char* what, const Figures& f, std::size_t n) {
                 f.median * 1e3, f.min * 1e3, f.max * 1e3, f.median * 1e6 / static_cast<double>(n));
 }
 
+// An open through the main window whole: the file read and listed, every row checked and given
+// its image. The window checks in the background and draws the answers every so often; waited
+// for here without those pauses, so that the time is the work's.
+void OpenWhole(const std::wstring& path) {
+    TheMainWindow->LoadPlaylistFile(path);
+    TheMainWindow->FinishChecking();
+}
+
 // The time of one open of `path` into the emptied list.
 double OpenAfresh(const std::wstring& path) {
     TheMainWindow->ClearList();
     Pump();
-    return Time(1, [&] { TheMainWindow->LoadPlaylistFile(path); }).median;
+    return Time(1, [&] { OpenWhole(path); }).median;
 }
 
 // The same playlist of non-ASCII names and locations in UTF-8 and in Windows-1252: which
@@ -279,7 +287,7 @@ void UriFigures(std::size_t n, int runs) {
 
     // One untimed open first: both name the same files, which the system's caches then hold.
     TheMainWindow->ClearList();
-    TheMainWindow->LoadPlaylistFile(pathsPath);
+    OpenWhole(pathsPath);
     // Plain paths first, then URIs, in turn.
     std::u16string shown;
     const std::vector<Figures> figures = InTurn(runs, 2, [&](std::size_t k) {
@@ -364,7 +372,7 @@ void FormatFigures(std::size_t n, int runs) {
     // One untimed open first: all three name the same files, which the system's caches then
     // hold. Then M3U, XSPF and WPL in turn.
     TheMainWindow->ClearList();
-    TheMainWindow->LoadPlaylistFile(m3u);
+    OpenWhole(m3u);
     std::u16string shown;
     const std::vector<Figures> figures = InTurn(runs, 3, [&](std::size_t k) {
         const double t = OpenAfresh(paths[k]);
@@ -387,6 +395,117 @@ void FormatFigures(std::size_t n, int runs) {
     Line("open, as WPL", figures[2], n);
     std::printf("  ratio XSPF/M3U %.2f   target <= 1.30\n", figures[1].median / figures[0].median);
     std::printf("  ratio WPL/M3U %.2f   target <= 1.30\n", figures[2].median / figures[0].median);
+}
+
+// Opening a few entries while the checks of a large list still go on: they stop first.
+void CancelFigures(const std::string& large, std::size_t n, const std::string& small) {
+    std::vector<double> reopen, escape;
+    for (int r = 0; r < 3; ++r) {
+        TheMainWindow->ClearList();
+        TheMainWindow->LoadPlaylistFile(Widen<wchar_t>(large));
+        if (!TheMainWindow->Checking()) std::printf("  !! the checks were over at once\n");
+        reopen.push_back(Time(1, [&] {
+                             TheMainWindow->ClearList();
+                             OpenWhole(Widen<wchar_t>(small));
+                         }).median);
+        TheMainWindow->ClearList();
+        TheMainWindow->LoadPlaylistFile(Widen<wchar_t>(large));
+        escape.push_back(Time(1, [&] {
+                             WORD key = VK_ESCAPE;
+                             TheMainWindow->OnListKeyDown(key);
+                         }).median);
+        TheMainWindow->FinishChecking();
+    }
+    std::printf("\nStopping the checks of %zu entries just after the file is read (3 runs)\n", n);
+    Line("opening 10 entries (target <= 100 ms)", Summary(reopen), n);
+    Line("Escape (target <= 100 ms)", Summary(escape), n);
+}
+
+// On a drive whose every file call waits `delayMs`, as a share's round trip does: how soon the
+// rows are listed, how long the window takes at most to handle what it is sent meanwhile (a
+// posted LVM_ENSUREVISIBLE, until the list has scrolled), and when the last answer is in, with
+// the window's own timer and message loop.
+void SlowDriveFigures(const std::string& drive, double delayMs, std::size_t n) {
+    std::vector<Entry> entries(n);
+    char buf[128];
+    for (std::size_t i = 0; i < n; ++i) {
+        entries[i].name = sonvista::bench::EntryName(i);
+        std::snprintf(buf, sizeof buf, "%s\\files\\d%04zu\\%07zu.%s", drive.c_str(), i / 1000, i,
+                      kTypes[i % 5]);
+        entries[i].location = buf;
+    }
+    const std::wstring path = Widen<wchar_t>(WritePlaylist(entries, "list-slow"));
+    HWND list = TheMainWindow->List.Handle();
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    auto now = [&] {
+        LARGE_INTEGER t;
+        QueryPerformanceCounter(&t);
+        return static_cast<double>(t.QuadPart) / static_cast<double>(frequency.QuadPart);
+    };
+    std::vector<double> listed, longest, scrolled, lastAnswer;
+    unsigned peak = 0;
+    for (int r = 0; r < 3; ++r) {
+        TheMainWindow->ClearList();
+        Pump();
+        const double began = now();
+        TheMainWindow->LoadPlaylistFile(path);
+        listed.push_back(now() - began);
+        if (TheMainWindow->List.Count() != static_cast<int>(n))
+            std::printf("  !! %d rows listed\n", TheMainWindow->List.Count());
+        double handling = 0, scroll = 0;
+        int row = 0;
+        while (TheMainWindow->Checking()) {
+            row = (row + 997) % static_cast<int>(n);
+            const double posted = now();
+            PostMessageW(list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
+            for (;;) {
+                MSG msg;
+                while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                    const double t = now();
+                    TranslateMessage(&msg);
+                    DispatchMessageW(&msg);
+                    handling = std::max(handling, now() - t);
+                }
+                const auto top = static_cast<int>(SendMessageW(list, LVM_GETTOPINDEX, 0, 0));
+                const auto page = static_cast<int>(SendMessageW(list, LVM_GETCOUNTPERPAGE, 0, 0));
+                if (row >= top && row <= top + page) break;
+                MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
+            }
+            scroll = std::max(scroll, now() - posted);
+            // Between two scrolls the window waits for its own timer, as it would for a user.
+            const double until = now() + 0.02;
+            while (TheMainWindow->Checking() && now() < until) {
+                MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
+                MSG msg;
+                while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                    const double t = now();
+                    TranslateMessage(&msg);
+                    DispatchMessageW(&msg);
+                    handling = std::max(handling, now() - t);
+                }
+            }
+        }
+        lastAnswer.push_back(now() - began);
+        longest.push_back(handling);
+        scrolled.push_back(scroll);
+        peak = std::max(peak, TheMainWindow->Probes.PeakWorkers());
+        std::size_t found = 0;
+        for (std::size_t i = 0; i < TheMainWindow->Rows().Count(); ++i)
+            found += TheMainWindow->Rows().Exists(i);
+        if (found != n) std::printf("  !! %zu of %zu files found\n", found, n);
+    }
+    const double ideal = static_cast<double>(n) * delayMs / 1e3 / 64;
+    std::printf(
+        "\nA drive whose file calls each wait %.1f ms: %zu entries (3 runs, up to %u "
+        "workers)\n",
+        delayMs, n, peak);
+    Line("every row listed (target <= 300 ms)", Summary(listed), n);
+    Line("longest message handled (<= 100 ms)", Summary(longest), n);
+    Line("a posted scroll, until done (<= 100)", Summary(scrolled), n);
+    Line("last answer in", Summary(lastAnswer), n);
+    std::printf("  %-44s %6.0f ms   target <= %.0f ms (1.5 x entries x delay / 64)\n",
+                "last answer in, median", Summary(lastAnswer).median * 1e3, 1.5 * ideal * 1e3);
 }
 
 void SelectFirst(MainWindow& form, int n) {
@@ -547,9 +666,14 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IONBF, 0);  // figures as they come, through Wine's pipe
     std::vector<std::size_t> sizes;
     int runsWanted = 0;  // --runs N: the same number of runs for every size
+    // --slow D: MS: the drive D: waits MS milliseconds at every file call, and has the files.
+    std::string slowDrive;
+    double slowMs = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--runs" && i + 1 < argc)
             runsWanted = std::atoi(argv[++i]);
+        else if (std::string(argv[i]) == "--slow" && i + 2 < argc)
+            slowDrive = argv[++i], slowMs = std::atof(argv[++i]);
         else
             sizes.push_back(std::strtoull(argv[i], nullptr, 10));
     }
@@ -585,7 +709,7 @@ int main(int argc, char** argv) {
             Pump();
             const double before = WorkingSetMB();
             const std::wstring widePath = Widen<wchar_t>(path);
-            real.push_back(Time(1, [&] { TheMainWindow->LoadPlaylistFile(widePath); }).median);
+            real.push_back(Time(1, [&] { OpenWhole(widePath); }).median);
             growth.push_back(WorkingSetMB() - before);
             if (TheMainWindow->List.Count() != static_cast<int>(n))
                 std::printf("  !! %d rows listed, expected %zu\n", TheMainWindow->List.Count(), n);
@@ -662,7 +786,7 @@ int main(int argc, char** argv) {
     const std::string small = WritePlaylist(few, "list-small");
     const Figures reopen = Time(1, [&] {
         TheMainWindow->ClearList();
-        TheMainWindow->LoadPlaylistFile(Widen<wchar_t>(small));
+        OpenWhole(Widen<wchar_t>(small));
     });
     Line("opening 10 entries after them (<= 200)", reopen, static_cast<std::size_t>(rows));
 
@@ -677,13 +801,17 @@ int main(int argc, char** argv) {
     std::vector<double> missingOpen;
     for (int r = 0; r < 5; ++r) {
         TheMainWindow->ClearList();
-        missingOpen.push_back(
-            Time(1, [&] { TheMainWindow->LoadPlaylistFile(Widen<wchar_t>(nope)); }).median);
+        missingOpen.push_back(Time(1, [&] { OpenWhole(Widen<wchar_t>(nope)); }).median);
     }
     std::printf("\n10k entries under one missing folder\n");
     Line("open (target <= 100 ms)", Summary(missingOpen), missing.size());
     Line("one test per entry, one thread", Time(1, [&] { SequentialProbes(missing); }),
          missing.size());
+
+    if (largest.size() >= 100'000)
+        CancelFigures("C:\\bench\\list-" + std::to_string(largest.size()) + ".m3u", largest.size(),
+                      small);
+    if (!slowDrive.empty()) SlowDriveFigures(slowDrive, slowMs, 5000);
 
     // After the largest list's figures: these load lists of their own.
     for (const std::size_t n : sizes) {
@@ -695,8 +823,7 @@ int main(int argc, char** argv) {
 
     // Closing: the window and its list are destroyed with the largest playlist loaded.
     TheMainWindow->ClearList();
-    TheMainWindow->LoadPlaylistFile(
-        Widen<wchar_t>(WritePlaylist(largest, "list-" + std::to_string(largest.size()))));
+    OpenWhole(Widen<wchar_t>(WritePlaylist(largest, "list-" + std::to_string(largest.size()))));
     const Figures close = Time(1, [&] { TheMainWindow->DestroyHandle(); });
     Line("closing the window after them (<= 200)", close, largest.size());
 

@@ -75,6 +75,7 @@ int main(int argc, char** argv) {
 
     const Usage before = Measure();
     TheMainWindow->OpenPlaylistPath(path);
+    TheMainWindow->FinishChecking();
     Pump();
     const Usage after = Measure();
 

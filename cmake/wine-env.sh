@@ -98,4 +98,70 @@ sonvista_xvfb_stop() {
     SONVISTA_XVFB_PID=
 }
 
+# ---- The slow drive (tests/slowdrive/slowdrive.c): a drive letter whose every file test waits.
+#
+#   sonvista_slow_drive LETTER FOLDER MS   maps LETTER: in the current WINEPREFIX to the Unix
+#       FOLDER and exports LD_PRELOAD, SONVISTA_SLOW_DIR and SONVISTA_SLOW_MS, so that in every
+#       Wine process started afterwards each file-status, open and folder-open call under FOLDER
+#       (through the drive, or through Z:) first waits MS milliseconds (fractions allowed)
+#   sonvista_slow_drive_off LETTER         takes the drive away and the settings back
+#
+# It works for both sides, wine64 and 32-bit Wine (under qemu-i386). The library comes from
+# either Windows build ("cmake --build build/x86_64 --target slowdrive" builds its 64-bit and
+# 32-bit copies), or SONVISTA_SLOWDRIVE_DIR names the build folder (tests/slowdrive) that holds
+# it. Wine passes the settings on to the processes it starts itself (CreateProcess), and the
+# library waits in no wineserver, so a server already running does not need a restart. The
+# settings reach every Linux program started from this shell until sonvista_slow_drive_off;
+# use a subshell to keep them to one run.
+sonvista_root_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+sonvista_slow_drive() {  # LETTER FOLDER MS
+    local letter=${1:-} folder=${2:-} ms=${3:-}
+    letter=${letter%:}
+    letter=${letter,,}
+    local build=${SONVISTA_BUILD:-$sonvista_root_dir/build}
+    local dir=${SONVISTA_SLOWDRIVE_DIR:-$build/x86_64/tests/slowdrive}
+    [ -n "${SONVISTA_SLOWDRIVE_DIR:-}" ] || [ -d "$dir" ] || dir=$build/i686/tests/slowdrive
+    # C: and Z: are the prefix's own.
+    if [[ ! $letter =~ ^[abd-y]$ || $folder != /* || ! $ms =~ ^[0-9]*\.?[0-9]+$ ]]; then
+        echo "usage: sonvista_slow_drive LETTER /absolute/folder MILLISECONDS (not C: or Z:)" >&2
+        return 1
+    fi
+    [ -d "$folder" ] || { echo "sonvista_slow_drive: no folder $folder" >&2; return 1; }
+    local lib
+    for lib in x86_64-linux-gnu i386-linux-gnu; do
+        if [ ! -f "$dir/lib/$lib/slowdrive.so" ]; then
+            echo "sonvista_slow_drive: no $dir/lib/$lib/slowdrive.so; build the target slowdrive" >&2
+            return 1
+        fi
+    done
+    mkdir -p "$WINEPREFIX/dosdevices" &&
+        ln -sfn "$folder" "$WINEPREFIX/dosdevices/$letter:" || return 1
+    sonvista_slow_drive_unload
+    # The Linux loader puts each process's own library folder for $LIB: 32-bit Wine takes
+    # lib/i386-linux-gnu/slowdrive.so, wine64 and wineserver64 lib/x86_64-linux-gnu.
+    export LD_PRELOAD="${LD_PRELOAD:+$LD_PRELOAD }$dir/\$LIB/slowdrive.so"
+    export SONVISTA_SLOW_DIR=$folder SONVISTA_SLOW_MS=$ms
+}
+
+sonvista_slow_drive_off() {  # LETTER
+    local letter=${1:-}
+    letter=${letter%:}
+    letter=${letter,,}
+    [[ $letter =~ ^[abd-y]$ ]] || { echo "usage: sonvista_slow_drive_off LETTER" >&2; return 1; }
+    rm -f "$WINEPREFIX/dosdevices/$letter:"
+    sonvista_slow_drive_unload
+}
+
+# Takes the library out of LD_PRELOAD (unset when nothing else is left) and the settings away.
+sonvista_slow_drive_unload() {
+    local kept=() entry entries
+    IFS=$' :' read -r -a entries <<<"${LD_PRELOAD:-}"
+    for entry in "${entries[@]}"; do
+        [[ $entry == */slowdrive.so ]] || kept+=("$entry")
+    done
+    if [ ${#kept[@]} -gt 0 ]; then export LD_PRELOAD="${kept[*]}"; else unset LD_PRELOAD; fi
+    unset SONVISTA_SLOW_DIR SONVISTA_SLOW_MS
+}
+
 sonvista_wine_arch "${SONVISTA_WINE_ARCH:-win64}"

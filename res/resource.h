@@ -8,3 +8,4 @@
 #define IDB_PORTRAIT 103     // 74x85 true colour, the Author dialog's picture
 #define IDB_OKGLYPH 104      // green check mark for the OK buttons
 #define IDB_NOTASKED 105     // 16x16: a globe, for entries not looked for on disk (streams, shares)
+#define IDB_CHECKING 106     // 16x16: an hourglass, for entries still being checked

@@ -33,9 +33,11 @@ apt_update() {
     apt_updated=1
 }
 
+# gcc-multilib: the 32-bit copy of the slow drive's Linux library (tests/slowdrive), which 32-bit
+# Wine preloads.
 packages=(
     cmake ninja-build make file
-    g++ googletest clang-14 libclang-rt-14-dev
+    g++ gcc-multilib googletest clang-14 libclang-rt-14-dev
     g++-mingw-w64-x86-64 g++-mingw-w64-i686 mingw-w64-tools
     wine wine64 fonts-wine wine32:i386
     xvfb xdotool imagemagick x11-apps x11-utils

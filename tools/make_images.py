@@ -13,6 +13,7 @@ Writes:
     toolbar.bmp      96x32: open folder, waste basket, two pages of text (magenta = transparent)
     placeholder.bmp  16x16: skull and crossbones on yellow
     globe.bmp        16x16: a globe on magenta, for entries not looked for on disk
+    hourglass.bmp    16x16: an hourglass on magenta, for entries still being checked
     portrait.bmp     74x85 true colour: a drawn head-and-shoulders figure
     okglyph.bmp      18x18: green check mark (magenta = transparent)
 """
@@ -462,6 +463,36 @@ def globe():
     return c
 
 
+# Entries whose check is still to come (or was stopped): an hourglass with sand in both halves.
+
+
+def hourglass():
+    c = Canvas(16, 16, MAGENTA)
+    c.art(
+        0, 0,
+        [
+            "................",
+            "...WWWWWWWWWW...",
+            "....K......K....",
+            "....K......K....",
+            ".....KSSSSK.....",
+            "......KSSK......",
+            ".......KK.......",
+            ".......KK.......",
+            "......K.SK......",
+            ".....K..S.K.....",
+            "....K..SSS.K....",
+            "....K.SSSSSK....",
+            "....KSSSSSSK....",
+            "...WWWWWWWWWW...",
+            "................",
+            "................",
+        ],
+        {"K": (60, 60, 70), "W": (140, 90, 40), "S": (220, 170, 60)},
+    )
+    return c
+
+
 # ---------------------------------------------------------------------------------------------
 # The OK button's check mark on magenta.
 
@@ -628,6 +659,7 @@ def main():
         "toolbar.bmp": bmp24(toolbar()),
         "placeholder.bmp": bmp24(placeholder()),
         "globe.bmp": bmp24(globe()),
+        "hourglass.bmp": bmp24(hourglass()),
         "portrait.bmp": bmp24(portrait()),
         "okglyph.bmp": bmp24(ok_glyph()),
     }

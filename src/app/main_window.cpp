@@ -4,6 +4,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cwchar>
 #include <span>
@@ -42,8 +43,8 @@ constexpr int kWidthMargin = 30;
 constexpr int kHeightMargin = 130;
 constexpr COLORREF kToolBarMask = RGB(255, 0, 255);
 // The small images: the placeholder, one icon per type met, then the globe of the entries not
-// looked for on disk.
-constexpr int kImagesAfterTypes = 1;
+// looked for on disk and the hourglass of those being checked.
+constexpr int kImagesAfterTypes = 2;
 
 constexpr sonvista::ui::TMenuItemDef kMenu[] = {
     {"&File", 0, true}, {"&Open", ID_OPEN, false},   {"&Exit", ID_EXIT, false},
@@ -67,6 +68,24 @@ constexpr std::size_t kDropBufferStart = 40000;
 
 // Posted to the main window at start; by the time it arrives the window is shown.
 constexpr UINT WM_OPENSTARTPLAYLIST = WM_APP + 1;
+
+// While rows are being checked: the answers that came in are drawn this often, and the status
+// says how far the checks are at most every kStatusEvery.
+constexpr UINT_PTR kCheckTimerId = 1;
+constexpr UINT kCheckEvery = 50;     // ms
+constexpr DWORD kStatusEvery = 100;  // ms
+// Rows are given their images a few thousand at a time, for at most kImagesFor a tick, so that
+// the window stays quick to answer: a type's first file asks the shell, the others are quick.
+constexpr std::size_t kImagesAtOnce = 4096;
+constexpr std::chrono::milliseconds kImagesFor{25};
+
+// 1234567 as "1,234,567".
+std::wstring Grouped(std::size_t n) {
+    std::wstring digits = std::to_wstring(n);
+    for (std::size_t at = digits.size(); at > 3; at -= 3)
+        digits.insert(at - 3, 1, L',');
+    return digits;
+}
 
 }  // namespace
 
@@ -96,6 +115,7 @@ MainWindow::MainWindow() {
     TypeImages.AddBitmap(IDB_PLACEHOLDER);
     // After the type icons, which go in before it: the picture of entries not looked for.
     TypeImages.AddBitmap(IDB_NOTASKED, kToolBarMask);
+    TypeImages.AddBitmap(IDB_CHECKING, kToolBarMask);
     ToolbarImages.Create(kToolBitmapSize.cx, kToolBitmapSize.cy, ILC_COLOR24 | ILC_MASK, 3, 0);
     ToolbarImages.AddBitmap(IDB_TOOLBAR, kToolBarMask);
 
@@ -175,6 +195,21 @@ LRESULT MainWindow::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             OnDropFiles(reinterpret_cast<HDROP>(wParam));
             return 0;
 
+        case WM_TIMER:
+            if (wParam == kCheckTimerId) {
+                OnCheckProgress();
+                return 0;
+            }
+            break;
+
+        case WM_SETCURSOR:
+            // While rows are checked the window works: the arrow with the hourglass says so.
+            if (Checking() && LOWORD(lParam) == HTCLIENT) {
+                SetCursor(LoadCursorA(nullptr, IDC_APPSTARTING));
+                return TRUE;
+            }
+            break;
+
         case WM_ENABLE:
             // A modal dialog disables the window: no drop is offered to it meanwhile.
             DragAcceptFiles(Handle(), wParam ? TRUE : FALSE);
@@ -216,6 +251,9 @@ void MainWindow::OnOpen() {
 }
 
 void MainWindow::ClearList() {
+    // No check of the rows going may outlive them.
+    Load.Cancel();
+    EndChecking();
     List.Clear();
     PlaylistRows.Clear();
 }
@@ -253,8 +291,10 @@ void MainWindow::LoadPlaylistFile(const std::wstring& path) {
         return;
     }
 
-    sonvista::LoadResult result = sonvista::LoadResult::Done;
+    sonvista::LoadResult result;
     {
+        // The wait cursor while the file is read; the arrow with the hourglass while the rows
+        // are checked.
         const sonvista::ui::TWaitCursor wait;
         const std::u16string_view widePath(reinterpret_cast<const char16_t*>(path.data()),
                                            path.size());
@@ -262,10 +302,13 @@ void MainWindow::LoadPlaylistFile(const std::wstring& path) {
         sonvista::HeadSource head(file);
         const std::unique_ptr<sonvista::EntryReader> reader =
             sonvista::win::EntryReaderFor(head, widePath);
-        result = sonvista::LoadPlaylist(*reader, widePath, Playlist, TypeCache, PlaylistRows,
-                                        FileProbe, *TypeIcons, Probes);
+        result = Load.Start(*reader, widePath, Playlist);
         List.SetCount(static_cast<int>(PlaylistRows.Count()));
+        CheckTimer = SetTimer(Handle(), kCheckTimerId, kCheckEvery, nullptr);
+        StatusShown = GetTickCount() - kStatusEvery;
+        OnCheckProgress();
     }
+    if (Checking()) SetCursor(LoadCursorA(nullptr, IDC_APPSTARTING));
     if (result == sonvista::LoadResult::Damaged) {
         const std::string text = "This playlist is damaged after entry " +
                                  std::to_string(PlaylistRows.Count()) +
@@ -277,10 +320,67 @@ void MainWindow::LoadPlaylistFile(const std::wstring& path) {
         throw sonvista::ui::Exception("Not enough memory to list more entries");
 }
 
+void MainWindow::OnCheckProgress() {
+    if (!CheckTimer) return;
+    // A failure of the checks comes out here, once, for the exception display; the rows stay.
+    const bool over = Load.TestsOver();
+    const std::size_t answered = Load.Answered();
+    const std::size_t imagedBefore = Load.Imaged();
+    std::size_t imaged = imagedBefore;
+    const auto began = std::chrono::steady_clock::now();
+    do {
+        imaged = Load.AssignImages(TypeCache, *TypeIcons, kImagesAtOnce);
+    } while (imaged < PlaylistRows.Count() &&
+             std::chrono::steady_clock::now() - began < kImagesFor);
+    if (imaged != imagedBefore || answered != ShownAnswered) List.RedrawVisible();
+    ShownAnswered = answered;
+    if (over && imaged == PlaylistRows.Count()) return EndChecking();
+
+    // How far the checks are, until every row has its image; nothing after a stop.
+    const DWORD now = GetTickCount();
+    if (!CheckStopped && now - StatusShown >= kStatusEvery) {
+        StatusShown = now;
+        StatusBar.SetText(L"Checking " + Grouped(answered) + L" of " +
+                          Grouped(PlaylistRows.Count()) + L" files\u2026");
+    }
+}
+
+void MainWindow::StopChecking() {
+    if (!Checking()) return;
+    Load.Cancel();
+    CheckStopped = true;
+    StatusBar.SetText(L"");
+    // The rows answered before keep their answers and get their images.
+    OnCheckProgress();
+}
+
+void MainWindow::FinishChecking() {
+    if (!Checking()) return;
+    Load.WaitForTests();
+    while (Checking())
+        OnCheckProgress();
+}
+
+void MainWindow::EndChecking() {
+    if (!CheckTimer) return;
+    KillTimer(Handle(), CheckTimer);
+    CheckTimer = 0;
+    ShownAnswered = 0;
+    CheckStopped = false;
+    StatusBar.SetText(L"");
+    // Over the window, the cursor is the plain arrow again at once.
+    POINT at{};
+    const HWND under = GetCursorPos(&at) ? WindowFromPoint(at) : nullptr;
+    if (under && GetAncestor(under, GA_ROOT) == Handle())
+        SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+}
+
 int MainWindow::RowImage(int row) const {
-    const int image = PlaylistRows.Image(static_cast<std::size_t>(row));
-    // The globe comes after the type icons.
-    return image == sonvista::kNotAskedImage ? TypeCache.ExtCount() + 1 : image;
+    const int image = Load.RowImage(static_cast<std::size_t>(row));
+    // The globe and the hourglass come after the type icons.
+    if (image == sonvista::kNotAskedImage) return TypeCache.ExtCount() + 1;
+    if (image == sonvista::kCheckingImage) return TypeCache.ExtCount() + 2;
+    return image;
 }
 
 void MainWindow::OnExit() {
@@ -313,6 +413,7 @@ void MainWindow::OnListKeyDown(WORD& key) {
         if (CopyButton.Enabled()) OnCopy();
     }
     if (LOBYTE(key) == 'A' && CtrlDown) List.SelectAll();
+    if (key == VK_ESCAPE) StopChecking();
 }
 
 void MainWindow::OnListKeyUp(WORD& key) {
@@ -334,6 +435,9 @@ void MainWindow::OnCopy() {
 }
 
 void MainWindow::OnDestroy() {
+    // The checks stop before the window goes, and with them their use of the type icons.
+    Load.Cancel();
+    EndChecking();
     TypeIcons.reset();
     // Our own file list is taken away with the window.
     Clipboard.TakeBack(Handle());

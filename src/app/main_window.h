@@ -32,7 +32,8 @@ class MainWindow : public sonvista::ui::TForm {
     sonvista::ui::TToolButton OpenButton{ToolBar, ID_OPEN_BUTTON};
     sonvista::ui::TToolButton CopyButton{ToolBar, ID_COPY_BUTTON};
     sonvista::ui::TMainMenu Menu;
-    // 16x16: the placeholder of missing files, one icon per type met, then the globe.
+    // 16x16: the placeholder of missing files, one icon per type met, then the globe and the
+    // hourglass.
     sonvista::ui::TImageList TypeImages;
     sonvista::ui::TImageList ToolbarImages;  // 32x32
     sonvista::ui::TStatusBar StatusBar;
@@ -46,7 +47,8 @@ class MainWindow : public sonvista::ui::TForm {
     void OnExit();
     void OnAbout();
     void OnAuthor();
-    // Control+C copies and Control+A selects every row, in the list.
+    // Control+C copies and Control+A selects every row, in the list; Escape stops the checks
+    // of a load.
     void OnListKeyDown(WORD& key);
     void OnListKeyUp(WORD& key);
     // Copy is enabled while a row is selected.
@@ -57,8 +59,17 @@ class MainWindow : public sonvista::ui::TForm {
     void OnDropFiles(HDROP drop);
 
     // Opens the playlist at `path` and lists its entries: what the open command does once the
-    // dialog has given it a path. Reports a file that cannot be opened.
+    // dialog has given it a path. Reports a file that cannot be opened. Returns once the file
+    // is read and every row listed; the rows' checks go on while the window works, each row
+    // showing the hourglass until its answer is in.
     void LoadPlaylistFile(const std::wstring& path);
+    // Whether the rows' checks are still going on, or their images still being given.
+    bool Checking() const noexcept { return CheckTimer != 0; }
+    // Stops the checks of the playlist on show: the rows not checked yet keep the hourglass.
+    void StopChecking();
+    // Waits here until the checks are over and every row has its image, as a caller that
+    // wants the whole load at once does.
+    void FinishChecking();
     // Empties the list, as the open command does first.
     void ClearList();
     // Opens a playlist chosen in the dialog or named from outside the program (the command
@@ -85,6 +96,12 @@ class MainWindow : public sonvista::ui::TForm {
     void ShowCentred(sonvista::ui::TForm& dialog);
     // The image the list shows for a row.
     int RowImage(int row) const;
+    // While rows are being checked, every so often: gives the answered rows their images,
+    // redraws the rows in sight and says how far the checks are.
+    void OnCheckProgress();
+    // The checks are over (or stopped) and every row has its image: the timer and the status
+    // go.
+    void EndChecking();
 
     // The reader's state between loads: an entry cut off by the end of a file stays in it.
     sonvista::PlaylistState Playlist;
@@ -103,6 +120,13 @@ class MainWindow : public sonvista::ui::TForm {
     std::vector<char16_t> DropBuffer;
     // The command line's playlist until the window opens it.
     std::wstring StartPlaylist;
+    // The load of the playlist on show, whose checks may still go on.
+    sonvista::PlaylistLoad Load{PlaylistRows, FileProbe, Probes};
+    UINT_PTR CheckTimer = 0;
+    // When the status last said how far the checks are, and how many answers the list drew.
+    DWORD StatusShown = 0;
+    std::size_t ShownAnswered = 0;
+    bool CheckStopped = false;  // by Escape: the status says nothing more
 };
 
 extern MainWindow* TheMainWindow;

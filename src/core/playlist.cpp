@@ -1,8 +1,16 @@
 #include "core/playlist.h"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <optional>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
+
+#include "core/playlist_text.h"
 
 namespace sonvista {
 namespace {
@@ -63,25 +71,156 @@ class FolderMemo {
     std::unordered_map<std::u16string, bool, Hash, std::equal_to<>> answers_;
 };
 
+// The folders of a load that are listed once for all their files. A folder is listed when the
+// kListAfter-th of its files comes to be tested, and its files are answered from the listing
+// from then on, where it knows their names. A test that meets a folder being listed waits for
+// the listing: on a share, that is one round trip in place of one per file. A folder that holds
+// far more entries than the playlist uses from it is not listed to the end: the listing stops
+// at kRoomPerFile entries for each of its files met so far, and is tried again once twice as
+// many are met.
+class FolderListings {
+  public:
+    static constexpr std::size_t kListAfter = 4;
+    static constexpr std::size_t kRoomPerFile = 64;
+
+    struct Folder {
+        std::atomic<bool> listed{false};
+        std::unique_ptr<FolderListing> listing;  // final once listed
+        // Under the shard's lock:
+        std::size_t met = 0;
+        std::size_t listAt = kListAfter;  // 0: never
+        bool busy = false;                // a test lists it now
+    };
+    // The last folder a batch met.
+    struct Last {
+        std::u16string folder;
+        Folder* node = nullptr;
+    };
+
+    explicit FolderListings(FileProbe& probe) : probe_(probe) {}
+
+    // The listing that answers for a file of `folder`, listing the folder now if it is time;
+    // null when the file is to be tested alone.
+    const FolderListing* For(std::u16string_view folder, Last& last) {
+        if (folder.empty()) return nullptr;
+        const std::size_t hash = std::hash<std::u16string_view>{}(folder);
+        Shard& shard = shards_[hash % kShards];
+        Folder* node = last.node;
+        if (!node || last.folder != folder) {
+            {
+                const std::lock_guard lock(shard.mutex);
+                auto found = shard.folders.find(folder);
+                if (found == shard.folders.end())
+                    found = shard.folders.emplace(folder, std::make_unique<Folder>()).first;
+                node = found->second.get();
+            }
+            last.folder.assign(folder);
+            last.node = node;
+        }
+        if (node->listed.load(std::memory_order_acquire)) return node->listing.get();
+
+        std::unique_lock lock(shard.mutex);
+        ++node->met;
+        shard.listed.wait(lock, [&] { return !node->busy; });
+        if (node->listed.load(std::memory_order_relaxed)) return node->listing.get();
+        if (node->listAt == 0 || node->met < node->listAt) return nullptr;
+        node->busy = true;
+        const std::size_t room = kRoomPerFile * node->met;
+        lock.unlock();
+        bool tooMany = false;
+        std::unique_ptr<FolderListing> listing;
+        try {
+            listing = probe_.ListFolder(std::u16string(folder), room, tooMany);
+        } catch (...) {
+            lock.lock();
+            node->busy = false;
+            node->listAt = 0;
+            shard.listed.notify_all();
+            throw;
+        }
+        lock.lock();
+        node->busy = false;
+        if (listing) {
+            node->listing = std::move(listing);
+            node->listed.store(true, std::memory_order_release);
+        } else {
+            node->listAt = tooMany ? 2 * node->met : 0;
+        }
+        shard.listed.notify_all();
+        return node->listing.get();
+    }
+
+  private:
+    static constexpr std::size_t kShards = 16;
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::u16string_view s) const noexcept {
+            return std::hash<std::u16string_view>{}(s);
+        }
+    };
+    struct Shard {
+        std::mutex mutex;
+        std::condition_variable listed;
+        std::unordered_map<std::u16string, std::unique_ptr<Folder>, Hash, std::equal_to<>> folders;
+    };
+    FileProbe& probe_;
+    std::array<Shard, kShards> shards_;
+};
+
 }  // namespace
 
-LoadResult LoadPlaylist(EntryReader& reader, std::u16string_view path, PlaylistState& state,
-                        TypeIconCache& cache, PlaylistStore& store, FileProbe& probe,
-                        TypeIcons& icons, ProbeRunner& runner) {
+LoadResult PlaylistLoad::Start(EntryReader& reader, std::u16string_view path,
+                               PlaylistState& state) {
+    Cancel();
     state.EntryLocation.clear();
     state.EntryName.clear();
-    store.Begin(path);
+    store_.Begin(path);
+    stop_.store(false, std::memory_order_relaxed);
+    over_.store(false, std::memory_order_relaxed);
+    failure_ = nullptr;
+    answered_.store(0, std::memory_order_relaxed);
+    answeredAsUtf8_.store(0, std::memory_order_relaxed);
+    imaged_ = 0;
+    read_ = readOk_ = full_ = damaged_ = false;
+    onNetwork_ = probe_.OnNetwork(std::u16string(path));
 
+    thread_ = std::thread([this, &reader, &state] {
+        try {
+            Test(reader, state);
+        } catch (...) {
+            failure_ = std::current_exception();
+        }
+        {
+            // A reading that failed is over too.
+            const std::lock_guard lock(readMutex_);
+            read_ = true;
+        }
+        readDone_.notify_all();
+        over_.store(true, std::memory_order_release);
+    });
+    std::unique_lock lock(readMutex_);
+    readDone_.wait(lock, [&] { return read_; });
+    if (!readOk_) {
+        lock.unlock();
+        WaitForTests();  // the reading's failure comes out here
+    }
+    if (full_) return LoadResult::StoreFull;
+    return damaged_ ? LoadResult::Damaged : LoadResult::Done;
+}
+
+void PlaylistLoad::Test(EntryReader& reader, PlaylistState& state) {
+    PlaylistStore& store = store_;
     // The existence of the rows of a batch. A folder found missing answers for the rest of its
     // files. What a batch needs for itself is its own, never thread_local: with the mingw-w64
     // thread library a worker's thread_local storage can be freed before the destructors of
     // the objects in it have run, as the thread ends.
-    FolderMemo folders(probe);
+    FolderMemo folders(probe_);
+    FolderListings listings(probe_);
     struct Batch {
         std::u16string location;
         FolderMemo::LastFolder last;
+        FolderListings::Last listed;
     };
-    const bool onNetwork = probe.OnNetwork(std::u16string(path));
     auto test = [&](std::size_t row, bool asUtf8, Batch& batch) {
         auto answer = [&](PlaylistStore::Answer a) {
             asUtf8 ? store.SetAnswerIfUtf8(row, a) : store.SetAnswer(row, a);
@@ -90,86 +229,154 @@ LoadResult LoadPlaylist(EntryReader& reader, std::u16string_view path, PlaylistS
         std::u16string& location = batch.location;
         const std::size_t prefix =
             asUtf8 ? store.LocationTextAsUtf8(row, location) : store.LocationText(row, location);
-        if (!MayAsk(KindOf(location), onNetwork)) return answer(PlaylistStore::kNotAsked);
+        if (!MayAsk(KindOf(location), onNetwork_)) return answer(PlaylistStore::kNotAsked);
         const std::u16string_view folder = FolderOf(location);
         if (!folders.KnownMissing(folder, batch.last)) {
-            if (probe.Exists(location)) return answer(PlaylistStore::kExists);
+            const FolderListing* listing = listings.For(folder, batch.listed);
+            const std::optional<bool> listed =
+                listing ? listing->Exists(location, folder.size()) : std::nullopt;
+            if (listed ? *listed : probe_.Exists(location)) return answer(PlaylistStore::kExists);
             folders.FileMissing(folder, batch.last);
         }
         // A path with percent escapes that names no file may name one decoded (some players
         // write their playlists' relative lines so); a file may really be called "50%20off".
         if (store.Form(row) == LocationForm::Path && HasPercentEscape(store.Location(row))) {
             PercentDecode(location, prefix);
-            if (MayAsk(KindOf(location), onNetwork) && probe.Exists(location))
+            if (MayAsk(KindOf(location), onNetwork_) && probe_.Exists(location))
                 return answer(PlaylistStore::kFoundDecoded);
         }
         answer(PlaylistStore::kMissing);
     };
     // Until the file's encoding is settled, a location in ASCII reads the same in any, and any
     // other is read as UTF-8, which the file is if it stays valid; if it does not, that row is
-    // tested again once the scan is done.
-    std::atomic<bool> again{false};
+    // tested again once the scan is done. A cancel leaves the rest of a batch untested.
     auto testWhileScanning = [&](std::size_t first, std::size_t last) {
         Batch batch;
+        std::size_t answered = 0, asUtf8Answered = 0;
         for (std::size_t row = first; row < last; ++row) {
+            if (stop_.load(std::memory_order_relaxed)) break;
             const bool asUtf8 = !store.EncodingSettled() && !store.LocationIsAscii(row);
             test(row, asUtf8, batch);
-            if (asUtf8) again.store(true, std::memory_order_relaxed);
+            ++(asUtf8 ? asUtf8Answered : answered);
         }
+        answered_.fetch_add(answered, std::memory_order_relaxed);
+        answeredAsUtf8_.fetch_add(asUtf8Answered, std::memory_order_relaxed);
     };
 
     // 1. The file's entries into the store, each with its location as read, tested on the
     // runner's threads while the scan goes on. The texts are decoded in the file's encoding as
-    // soon as it is settled, at the latest at the end of the file.
-    bool full = false;
-    ReadEnd end = ReadEnd::Complete;
-    runner.Run(
+    // soon as it is settled, at the latest at the end of the file. Once every row is in, the
+    // caller is told; the reader and the state are not touched after that.
+    runner_.Run(
         [&](RowFeed& feed) {
-            constexpr std::size_t kPublishEvery = 32;
-            auto emit = [&] {
-                if (!store.EncodingSettled() && reader.EncodingSettled())
-                    store.SetEncoding(reader.Encoding());
-                if (!store.Append(state.EntryName, state.EntryLocation)) {
-                    full = true;
-                    return false;
-                }
-                state.EntryLocation.clear();
-                state.EntryName.clear();
-                if (store.Count() % kPublishEvery == 0) feed.Publish(store.Count());
-                return true;
-            };
-            end = reader.Read(state, emit);
-            if (!store.EncodingSettled()) store.SetEncoding(reader.Encoding());
+            {
+                constexpr std::size_t kPublishEvery = 32;
+                bool full = false;
+                auto emit = [&] {
+                    if (!store.EncodingSettled() && reader.EncodingSettled())
+                        store.SetEncoding(reader.Encoding());
+                    if (!store.Append(state.EntryName, state.EntryLocation)) {
+                        full = true;
+                        return false;
+                    }
+                    state.EntryLocation.clear();
+                    state.EntryName.clear();
+                    if (store.Count() % kPublishEvery == 0) feed.Publish(store.Count());
+                    return true;
+                };
+                const ReadEnd end = reader.Read(state, emit);
+                if (!store.EncodingSettled()) store.SetEncoding(reader.Encoding());
+                const std::lock_guard lock(readMutex_);
+                read_ = readOk_ = true;
+                full_ = full;
+                damaged_ = end == ReadEnd::Damaged;
+            }
+            readDone_.notify_all();
             feed.Publish(store.Count());
         },
         testWhileScanning);
     // 2. The rows read as UTF-8 in a file that turned out otherwise.
-    if (again.load(std::memory_order_relaxed) && store.Encoding() != TextEncoding::Utf8) {
-        runner.Run([&](RowFeed& feed) { feed.Publish(store.Count()); },
-                   [&](std::size_t first, std::size_t last) {
-                       Batch batch;
-                       for (std::size_t row = first; row < last; ++row) {
-                           if (store.Tested(row)) continue;
-                           // The answer as UTF-8 goes, a decoded form it found included.
-                           store.SetAnswer(row, PlaylistStore::kMissing);
-                           test(row, false, batch);
-                       }
-                   });
+    if (answeredAsUtf8_.load(std::memory_order_relaxed) != 0 &&
+        store.Encoding() != TextEncoding::Utf8) {
+        runner_.Run([&](RowFeed& feed) { feed.Publish(store.Count()); },
+                    [&](std::size_t first, std::size_t last) {
+                        Batch batch;
+                        std::size_t answered = 0;
+                        for (std::size_t row = first; row < last; ++row) {
+                            if (stop_.load(std::memory_order_relaxed)) break;
+                            if (store.Tested(row)) continue;
+                            // The answer as UTF-8 goes, a decoded form it found included.
+                            store.ForgetAnswer(row);
+                            test(row, false, batch);
+                            ++answered;
+                        }
+                        answered_.fetch_add(answered, std::memory_order_relaxed);
+                    });
     }
+}
 
-    // 3. The type icons in file order, here: each new type takes the next image, and the
-    // shell's icon index passes from one lookup to the next.
-    std::u16string location;
-    for (std::size_t row = 0; row < store.Count(); ++row) {
-        if (store.NotAsked(row)) store.SetImage(row, kNotAskedImage);
-        if (!store.Exists(row)) continue;
-        const std::size_t prefix = store.LocationText(row, location);
+bool PlaylistLoad::TestsOver() {
+    if (!over_.load(std::memory_order_acquire)) return false;
+    WaitForTests();
+    return true;
+}
+
+void PlaylistLoad::WaitForTests() {
+    if (thread_.joinable()) thread_.join();
+    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+}
+
+void PlaylistLoad::Cancel() noexcept {
+    stop_.store(true, std::memory_order_relaxed);
+    if (thread_.joinable()) thread_.join();
+    failure_ = nullptr;
+}
+
+std::size_t PlaylistLoad::Answered() const noexcept {
+    std::size_t answered = answered_.load(std::memory_order_relaxed);
+    if (store_.EncodingSettled() && store_.Encoding() == TextEncoding::Utf8)
+        answered += answeredAsUtf8_.load(std::memory_order_relaxed);
+    return std::min(answered, store_.Count());
+}
+
+std::size_t PlaylistLoad::AssignImages(TypeIconCache& cache, TypeIcons& icons, std::size_t rows) {
+    // Read first: once the tests are over, every answer is in sight.
+    const bool over = over_.load(std::memory_order_acquire);
+    const std::size_t end = imaged_ + std::min(rows, store_.Count() - imaged_);
+    std::size_t row = imaged_;
+    for (; row < end; ++row) {
+        if (!store_.Tested(row)) {
+            if (over) continue;
+            break;
+        }
+        if (store_.NotAsked(row)) store_.SetImage(row, kNotAskedImage);
+        if (!store_.Exists(row)) continue;
+        // Each new type takes the next image, and the shell's icon index passes from one
+        // lookup to the next.
+        const std::size_t prefix = store_.LocationText(row, location_);
         const std::u16string_view extension =
-            TypeIconCache::ExtensionOf(std::u16string_view(location).substr(prefix));
-        store.SetImage(row, cache.IndexOf(extension, location, icons));
+            TypeIconCache::ExtensionOf(std::u16string_view(location_).substr(prefix));
+        store_.SetImage(row, cache.IndexOf(extension, location_, icons));
     }
-    if (full) return LoadResult::StoreFull;
-    return end == ReadEnd::Damaged ? LoadResult::Damaged : LoadResult::Done;
+    imaged_ = row;
+    return imaged_;
+}
+
+int PlaylistLoad::RowImage(std::size_t row) const noexcept {
+    if (!store_.Tested(row)) return kCheckingImage;
+    if (store_.NotAsked(row)) return kNotAskedImage;
+    if (!store_.Exists(row)) return 0;
+    return row < imaged_ ? store_.Image(row) : kCheckingImage;
+}
+
+LoadResult LoadPlaylist(EntryReader& reader, std::u16string_view path, PlaylistState& state,
+                        TypeIconCache& cache, PlaylistStore& store, FileProbe& probe,
+                        TypeIcons& icons, ProbeRunner& runner) {
+    PlaylistLoad load(store, probe, runner);
+    const LoadResult result = load.Start(reader, path, state);
+    load.WaitForTests();
+    load.AssignImages(cache, icons, store.Count());
+    return result;
 }
 
 }  // namespace sonvista

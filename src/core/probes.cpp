@@ -12,6 +12,24 @@
 
 namespace sonvista {
 
+void FolderListing::Add(std::u16string name, bool exists) {
+    names_.insert_or_assign(std::move(name), exists);
+}
+
+std::optional<bool> FolderListing::Exists(std::u16string_view location,
+                                          std::size_t folderLength) const {
+    const std::u16string_view seen = UpToNul(location);
+    if (seen.size() > longest_) return false;
+    if (seen.size() <= folderLength) return std::nullopt;
+    const std::u16string_view name = seen.substr(folderLength);
+    // A trailing dot or space is dropped by the single test, and a pattern is searched for.
+    if (name.back() == u'.' || name.back() == u' ' || HasPatternCharacter(name))
+        return std::nullopt;
+    const auto found = names_.find(name);
+    if (found == names_.end()) return std::nullopt;
+    return found->second;
+}
+
 unsigned ThreadedProbeRunner::DefaultWorkers() {
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     return std::clamp(2 * cores, 4u, 16u);
@@ -74,9 +92,65 @@ class Feed final : public RowFeed {
 
 }  // namespace
 
+namespace {
+
+// Starts more workers while the tests wait and more of them answer more rows per second: the
+// rate since the last start must have risen by a quarter over the rate before it.
+class Growth {
+  public:
+    using Clock = std::chrono::steady_clock;
+
+    Growth(unsigned workers, unsigned maxWorkers) : workers_(workers), max_(maxWorkers) {}
+
+    // A row answered.
+    void Answered(std::size_t rows) noexcept {
+        answered_.fetch_add(rows, std::memory_order_relaxed);
+    }
+
+    // After a batch whose tests waited: how many workers to start now (0 for none). `unclaimed`
+    // is how many rows no worker has taken yet; more workers than that would find nothing.
+    unsigned More(std::size_t unclaimed) {
+        if (stopped_.load(std::memory_order_relaxed)) return 0;
+        const std::lock_guard lock(mutex_);
+        const Clock::time_point now = Clock::now();
+        if (workers_ >= max_ || unclaimed <= workers_) return 0;
+        if (started_ && now - last_ < kInterval) return 0;
+        const std::size_t answered = answered_.load(std::memory_order_relaxed);
+        const double rate = started_ ? static_cast<double>(answered - answeredAtLast_) /
+                                           std::chrono::duration<double>(now - last_).count()
+                                     : 0.0;
+        if (started_ && rate < rate_ * 1.25) {
+            stopped_.store(true, std::memory_order_relaxed);
+            return 0;
+        }
+        started_ = true;
+        rate_ = rate;
+        last_ = now;
+        answeredAtLast_ = answered;
+        const unsigned more = std::min(workers_, max_ - workers_);
+        workers_ += more;
+        return more;
+    }
+
+  private:
+    // Long enough for a few round trips of each worker.
+    static constexpr std::chrono::milliseconds kInterval{20};
+    std::atomic<std::size_t> answered_{0};
+    std::atomic<bool> stopped_{false};
+    std::mutex mutex_;
+    unsigned workers_;
+    const unsigned max_;
+    bool started_ = false;
+    Clock::time_point last_{};
+    std::size_t answeredAtLast_ = 0;
+    double rate_ = 0;
+};
+
+}  // namespace
+
 void ThreadedProbeRunner::Run(const std::function<void(RowFeed&)>& produce, const Test& test) {
-    constexpr std::size_t kBatch = 32;
     const unsigned workers = std::max(workers_, 1u);
+    peak_.store(1, std::memory_order_relaxed);
     std::atomic<std::size_t> next{0};
     std::atomic<bool> failed{false};
     std::exception_ptr failure;
@@ -86,32 +160,54 @@ void ThreadedProbeRunner::Run(const std::function<void(RowFeed&)>& produce, cons
         if (!failure) failure = std::move(error);
         failed = true;
     };
+    Growth growth(workers, maxWorkers_);
+    // The threads started, the calling one not among them; never more than fit, so that a
+    // worker that starts another never moves those being joined.
     std::vector<std::thread> threads;
-    // Each batch is claimed once, then waited for until its rows are published.
+    threads.reserve(maxWorkers_);
+    std::mutex threadsMutex;
     std::function<void()> work;
+    auto start = [&](unsigned count) {
+        const std::lock_guard lock(threadsMutex);
+        for (unsigned i = 0; i < count && threads.size() + 1 < maxWorkers_; ++i) {
+            try {
+                threads.emplace_back(work);
+            } catch (const std::system_error&) {
+                break;  // the threads there are do the work
+            }
+        }
+        const auto running = static_cast<unsigned>(threads.size() + 1);
+        if (running > peak_.load(std::memory_order_relaxed))
+            peak_.store(running, std::memory_order_relaxed);
+    };
     // More than one batch: the workers start. The calling thread joins them once it has
     // produced.
     Feed feed(
-        kBatch,
-        [&] {
-            threads.reserve(workers - 1);
-            for (unsigned i = 1; i < workers; ++i) {
-                try {
-                    threads.emplace_back(work);
-                } catch (const std::system_error&) {
-                    break;  // the threads there are do the work
-                }
-            }
-        },
-        kBatch * workers);
+        kBatch, [&] { start(workers - 1); }, kBatch * workers);
+    // Each batch is claimed once, then waited for until its rows are published.
     work = [&] {
         try {
+            std::size_t size = 1;
             for (;;) {
                 if (failed.load(std::memory_order_relaxed)) return;
-                const std::size_t from = next.fetch_add(kBatch);
-                const std::size_t ready = feed.WaitFor(from + kBatch);
+                const std::size_t from = next.fetch_add(size);
+                const std::size_t ready = feed.WaitFor(from + size);
                 if (from >= ready) return;  // every row is claimed
-                test(from, std::min(ready, from + kBatch));
+                const std::size_t last = std::min(ready, from + size);
+                const auto began = Growth::Clock::now();
+                test(from, last);
+                const auto took = Growth::Clock::now() - began;
+                growth.Answered(last - from);
+                if (took > kSlowTest * (last - from)) {
+                    size = 1;
+                    const std::size_t claimed = next.load(std::memory_order_relaxed);
+                    const std::size_t published = feed.WaitFor(0);
+                    if (const unsigned more =
+                            growth.More(published > claimed ? published - claimed : 0))
+                        start(more);
+                } else {
+                    size = std::min(size * 2, kBatch);
+                }
             }
         } catch (...) {
             fail(std::current_exception());
@@ -124,8 +220,17 @@ void ThreadedProbeRunner::Run(const std::function<void(RowFeed&)>& produce, cons
     }
     feed.Close();
     work();
-    for (std::thread& t : threads)
-        t.join();
+    // A worker may start others until it has no more rows; every thread that could is among
+    // those joined before the count is read again.
+    for (std::size_t i = 0;; ++i) {
+        std::thread* thread = nullptr;
+        {
+            const std::lock_guard lock(threadsMutex);
+            if (i >= threads.size()) break;
+            thread = &threads[i];
+        }
+        thread->join();
+    }
     if (failure) std::rethrow_exception(failure);
 }
 

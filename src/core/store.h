@@ -78,7 +78,9 @@ class PlaylistStore {
     void SetImage(std::size_t row, int image) noexcept { At(row).image = image; }
 
     // The existence test's answer, and whether the row has one that holds in the settled
-    // encoding. Rows are answered from several threads at once; each row by one of them.
+    // encoding. Rows are answered from several threads at once, each row by one of them, while
+    // the window reads the answers that are in: each row's answer is one byte, written and
+    // read whole.
     enum Answer : std::uint8_t {
         kMissing = 0,
         kExists = 1,
@@ -89,19 +91,21 @@ class PlaylistStore {
         // did not come from the network.
         kNotAsked = 4,
     };
-    bool Exists(std::size_t row) const noexcept { return (At(row).answer & kExists) != 0; }
-    bool NotAsked(std::size_t row) const noexcept { return (At(row).answer & kNotAsked) != 0; }
+    bool Exists(std::size_t row) const noexcept { return (AnswerOf(row) & kExists) != 0; }
+    bool NotAsked(std::size_t row) const noexcept { return (AnswerOf(row) & kNotAsked) != 0; }
     bool Tested(std::size_t row) const noexcept {
-        const std::uint8_t tested = At(row).tested;
+        const std::uint8_t tested = LoadAnswer(row) & (kTested | kTestedAsUtf8);
         return tested == kTested ||
                (tested == kTestedAsUtf8 && EncodingSettled() && Encoding() == TextEncoding::Utf8);
     }
-    void SetAnswer(std::size_t row, Answer answer) noexcept { Put(row, answer, kTested); }
+    void SetAnswer(std::size_t row, Answer answer) noexcept { Put(row, answer | kTested); }
     // An answer for the location as LocationTextAsUtf8 gave it: it holds if the file turns out
     // to be UTF-8.
     void SetAnswerIfUtf8(std::size_t row, Answer answer) noexcept {
-        Put(row, answer, kTestedAsUtf8);
+        Put(row, answer | kTestedAsUtf8);
     }
+    // Back to no answer, before the row is tested again.
+    void ForgetAnswer(std::size_t row) noexcept { Put(row, 0); }
 
     // The texts the system is given, in UTF-16. Every text of a row that leaves the program
     // goes through one of these three, decoded in the store's encoding.
@@ -131,8 +135,7 @@ class PlaylistStore {
         std::uint32_t locationLength;
         std::int32_t image;
         std::uint8_t prefixed;
-        std::uint8_t answer;  // an Answer
-        std::uint8_t tested;
+        std::uint8_t answer;  // an Answer, and kTested or kTestedAsUtf8 once there is one
         LocationForm form;
     };
 
@@ -162,11 +165,20 @@ class PlaylistStore {
             row += n;
         }
     }
-    static constexpr std::uint8_t kTested = 1, kTestedAsUtf8 = 2;
-    void Put(std::size_t row, Answer answer, std::uint8_t tested) noexcept {
-        Record& r = At(row);
-        r.answer = answer;
-        r.tested = tested;
+    static constexpr std::uint8_t kTested = 8, kTestedAsUtf8 = 16;
+    static constexpr std::uint8_t kAnswerBits = kExists | kFoundDecoded | kNotAsked;
+    // The answer byte with what says whether it holds; taken in whole, so that what a test
+    // wrote before its answer is seen with it.
+    std::uint8_t LoadAnswer(std::size_t row) const noexcept {
+        return std::atomic_ref<const std::uint8_t>(At(row).answer).load(std::memory_order_acquire);
+    }
+    static std::uint8_t LoadAnswer(const Record& r) noexcept {
+        return std::atomic_ref<const std::uint8_t>(r.answer).load(std::memory_order_acquire);
+    }
+    std::uint8_t AnswerOf(std::size_t row) const noexcept { return LoadAnswer(row) & kAnswerBits; }
+    void Put(std::size_t row, unsigned answer) noexcept {
+        std::atomic_ref<std::uint8_t>(At(row).answer)
+            .store(static_cast<std::uint8_t>(answer), std::memory_order_release);
     }
     void DecodeIn(TextEncoding encoding, std::string_view text, std::u16string& out) const;
     // Whether a location has a drive (its second character is ':'), read in `encoding`.

@@ -24,6 +24,10 @@ class TypeIcons {
 // a playlist that did not come from the network. The list shows a picture of its own for it,
 // after the type icons.
 inline constexpr int kNotAskedImage = -1;
+// The image of a row whose answer is not in yet, or that waits for the answers of earlier rows
+// to learn its type's image; after a cancelled load, of a row that was never checked. A picture
+// of its own too, after the one above.
+inline constexpr int kCheckingImage = -2;
 
 // The file types met so far. Slot k (k >= 1) holds the extension whose icon is image k of
 // the small image list; image 0 is the placeholder for missing files. Never emptied. The

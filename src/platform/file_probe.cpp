@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "platform/handles.h"
 #include "platform/wide.h"
 
 namespace sonvista::win {
@@ -74,6 +75,32 @@ bool DiskFileProbe::FolderMissing(const std::u16string& folder) {
         default:
             return false;  // denied, busy, too long: not sure
     }
+}
+
+std::unique_ptr<FolderListing> DiskFileProbe::ListFolder(const std::u16string& folder,
+                                                         std::size_t room, bool& tooMany) {
+    tooMany = false;
+    std::wstring pattern(WideText(folder));
+    pattern += L'*';
+    if (!FitsAnsiCall(pattern.c_str())) return nullptr;
+    WIN32_FIND_DATAW found;
+    const HANDLE search =
+        FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
+                         FIND_FIRST_EX_LARGE_FETCH);
+    if (search == INVALID_HANDLE_VALUE) return nullptr;
+    const OwnedFind owned(search);
+    auto listing = std::make_unique<FolderListing>(MAX_PATH);
+    do {
+        if (listing->Size() == room) {
+            tooMany = true;
+            return nullptr;
+        }
+        listing->Add(std::u16string(reinterpret_cast<const char16_t*>(found.cFileName)),
+                     IsFileWithDosTime(found.dwFileAttributes, found.ftLastWriteTime));
+    } while (FindNextFileW(search, &found));
+    // A listing cut short by an error is no listing.
+    if (GetLastError() != ERROR_NO_MORE_FILES) return nullptr;
+    return listing;
 }
 
 bool DiskFileProbe::OnNetwork(const std::u16string& path) {

@@ -21,6 +21,10 @@ class DiskFileProbe final : public FileProbe {
     bool FolderMissing(const std::u16string& folder) override;
     // A network path, or a path on a drive that GetDriveTypeW reports as remote.
     bool OnNetwork(const std::u16string& path) override;
+    // FindFirstFileExW of `folder` followed by "*": basic information only (no short names),
+    // fetched in large blocks; each entry with the existence test's rule applied to it.
+    std::unique_ptr<FolderListing> ListFolder(const std::u16string& folder, std::size_t room,
+                                              bool& tooMany) override;
 
     // The two ways of answering, exposed so the tests can prove they agree.
     static bool ExistsBySearch(const std::u16string& location);      // FindFirstFileW

@@ -46,6 +46,11 @@ struct File {  // CreateFile's failure value is INVALID_HANDLE_VALUE, not null
     static Handle Empty() noexcept { return INVALID_HANDLE_VALUE; }
     static void Free(Handle h) noexcept { CloseHandle(h); }
 };
+struct Find {  // FindFirstFile's failure value is INVALID_HANDLE_VALUE too
+    using Handle = HANDLE;
+    static Handle Empty() noexcept { return INVALID_HANDLE_VALUE; }
+    static void Free(Handle h) noexcept { FindClose(h); }
+};
 // A handle whose failure value is null, freed by FreeFn: the API function itself.
 template <class H, auto FreeFn>
 struct Null {
@@ -56,6 +61,7 @@ struct Null {
 }  // namespace traits
 
 using OwnedFile = Unique<traits::File>;
+using OwnedFind = Unique<traits::Find>;
 using OwnedIcon = Unique<traits::Null<HICON, DestroyIcon>>;
 using OwnedImageList = Unique<traits::Null<HIMAGELIST, ImageList_Destroy>>;
 using OwnedFont = Unique<traits::Null<HFONT, DeleteObject>>;

@@ -1,5 +1,6 @@
 #include "ui/comctrls.h"
 
+#include <algorithm>
 #include <climits>
 #include <cwchar>
 #include <string>
@@ -98,6 +99,10 @@ void TStatusBar::Create(TForm& parent, const TBounds& bounds, int id) {
     UseClassicLook(Handle());
 }
 
+void TStatusBar::SetText(const std::wstring& text) {
+    SendMessageW(Handle(), SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
 // --- TListView ---
 
 void TListView::Create(TForm& parent, const TBounds& bounds, int id, DWORD style, DWORD exStyle,
@@ -155,6 +160,16 @@ void TListView::SetCount(int count) {
     // The list reports no selection change when its rows go; the record of them goes too.
     selection_.Clear();
     Perform(LVM_SETITEMCOUNT, static_cast<WPARAM>(count), 0);
+}
+
+void TListView::RedrawVisible() {
+    const int count = Count();
+    if (count == 0) return;
+    const auto top = static_cast<int>(Perform(LVM_GETTOPINDEX, 0, 0));
+    // A row partly in sight at the bottom is not counted per page.
+    const int last =
+        std::min(count - 1, top + static_cast<int>(Perform(LVM_GETCOUNTPERPAGE, 0, 0)));
+    Perform(LVM_REDRAWITEMS, static_cast<WPARAM>(top), last);
 }
 
 void TListView::Clear() {

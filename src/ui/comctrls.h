@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <functional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "core/selection.h"
@@ -54,6 +55,8 @@ class TToolButton {
 class TStatusBar : public TWinControl {
   public:
     void Create(TForm& parent, const TBounds& bounds, int id);
+    // What the bar says; empty says nothing.
+    void SetText(const std::wstring& text);
 };
 
 // One column of a report list: caption and width in layout units.
@@ -84,6 +87,9 @@ class TListView : public TWinControl {
     void Clear();
     // Selects every row in one operation.
     void SelectAll();
+    // Draws the rows in sight again, asking for what they show; the others wait until they
+    // come into sight.
+    void RedrawVisible();
 
     // The selected rows as the list's notifications told them; should that ever disagree with
     // the list's own count, they are asked of the list row by row first.

@@ -7,6 +7,8 @@
 #   --dpi N        run at N pixels per inch (HKCU\Control Panel\Desktop LogPixels; reset after)
 #   --locale NAME  run Wine under LC_ALL=NAME (ru_RU.UTF-8 gives the ANSI code page 1251)
 #   --shot FILE    where the screenshot scenario writes its PNG
+#   --slow-drive MS N  a drive S: whose every file call waits MS milliseconds, holding N empty
+#                  files \dNNNN\NNNNNNN.mp3, a thousand to a folder (tests/slowdrive)
 # The driver and the program are both 64-bit (run under wine64) or both 32-bit (run under 32-bit
 # Wine through qemu-i386, see cmake/wine-env.sh).
 # Environment: SONVISTA_WINEPREFIX (see cmake/wine-env.sh); the e2e prefix is its sibling
@@ -33,11 +35,14 @@ shift 2
 dpi=96
 locale=
 shot=
+slow_ms=
+slow_files=
 while [ $# -gt 0 ]; do
     case "$1" in
         --dpi) dpi=$2; shift 2 ;;
         --locale) locale=$2; shift 2 ;;
         --shot) shot=$(realpath -m "$2"); shift 2 ;;
+        --slow-drive) slow_ms=$2; slow_files=$3; shift 3 ;;
         *) break ;;
     esac
 done
@@ -116,6 +121,23 @@ timeout 60 "$WINE" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWOR
 # The driver writes its own playlists; the folder starts empty.
 rm -rf "$WINEPREFIX/drive_c/test"
 mkdir -p "$WINEPREFIX/drive_c/test"
+
+if [ -n "$slow_ms" ]; then
+    # The files first: once the drive is set up, every program started here waits on them.
+    mkdir -p "$work/slow"
+    python3 - "$work/slow" "$slow_files" <<'PY' || fail "could not make the slow drive's files"
+import os, sys
+root, n = sys.argv[1], int(sys.argv[2])
+for i in range(n):
+    d = os.path.join(root, "d%04d" % (i // 1000))
+    if i % 1000 == 0:
+        os.makedirs(d, exist_ok=True)
+    open(os.path.join(d, "%07d.mp3" % i), "w").close()
+PY
+    # The library: SONVISTA_SLOWDRIVE_DIR, set by the test's entry, or the default build's.
+    sonvista_slow_drive s "$work/slow" "$slow_ms" || fail "could not set up the slow drive"
+    export E2E_SLOW_DRIVE=S: E2E_SLOW_FILES="$slow_files"
+fi
 
 export TARGET_EXE; TARGET_EXE=$(winpath "$target")
 export DRIVER_RESULT; DRIVER_RESULT=$(winpath "$work/result")

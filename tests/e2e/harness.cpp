@@ -702,7 +702,7 @@ namespace {
 template <class Path>
 bool Confirm(Target& t, HWND dlg, const Path& path, DWORD answerMs) {
     return t.SubmitOpenDialog(dlg, path) && WaitUntil([&] { return !IsWindow(dlg); }) &&
-           t.Responsive(answerMs);
+           t.Responsive(answerMs) && t.Checked(answerMs);
 }
 
 template <class Path>
@@ -722,9 +722,20 @@ bool Target::ConfirmOpenDialog(HWND dlg, const std::wstring& path, DWORD answerM
     return Confirm(*this, dlg, path, answerMs);
 }
 
+bool Target::Checked(DWORD timeoutMs) {
+    return WaitUntil([&] { return TextOf(statusbar).empty(); }, timeoutMs);
+}
+
 bool Target::CancelOpenDialog(HWND dlg) {
     PostMessageA(dlg, WM_COMMAND, IDCANCEL, 0);
     return WaitUntil([&] { return !IsWindow(dlg); }) && Responsive();
+}
+
+bool Target::StartOpen(const std::string& path, DWORD answerMs) {
+    PostMessageA(main, WM_COMMAND, MAKEWPARAM(ID_OPEN, 0), 0);
+    HWND dlg = WaitOpenDialog();
+    return dlg && SubmitOpenDialog(dlg, path) && WaitUntil([&] { return !IsWindow(dlg); }) &&
+           Responsive(answerMs);
 }
 
 bool Target::OpenPlaylist(const std::string& path, DWORD answerMs) {
@@ -877,6 +888,7 @@ bool SameRow(const Row& a, const Row& b) {
 }
 
 void CheckRows(Target& t, const std::string& what, const std::vector<Row>& want, size_t room) {
+    t.Checked();
     const int count = t.RowCount();
     if (!Check(count == static_cast<int>(want.size()),
                Format("%s: %zu rows", what.c_str(), want.size()), Format("%d rows", count))) {

@@ -114,6 +114,8 @@ class Target {
     bool Close();  // WM_CLOSE, then waits for the process to end (terminates it if not)
     bool Exited(DWORD timeoutMs);
     bool Responsive(DWORD timeoutMs = 5000);  // the GUI thread answers a sent message in time
+    // Waits until the rows' checks are over: the status bar says nothing.
+    bool Checked(DWORD timeoutMs = 60000);
     bool Alive();
     DWORD ExitCode();
 
@@ -143,13 +145,17 @@ class Target {
     bool SubmitOpenDialog(HWND dlg, const std::string& name);
     // The same with a name of any characters.
     bool SubmitOpenDialog(HWND dlg, const std::wstring& name);
-    // SubmitOpenDialog, then waits until the dialog is gone and the program is back in a
-    // message loop (it reads the whole playlist first), for at most `answerMs`.
+    // SubmitOpenDialog, then waits until the dialog is gone, the program is back in a message
+    // loop (it reads the whole playlist first) and its rows are checked, for at most
+    // `answerMs` each.
     bool ConfirmOpenDialog(HWND dlg, const std::string& path, DWORD answerMs = 60000);
     bool ConfirmOpenDialog(HWND dlg, const std::wstring& path, DWORD answerMs = 60000);
     bool CancelOpenDialog(HWND dlg);
     // File > Open by WM_COMMAND, then the dialog as above; returns false when any step failed.
     bool OpenPlaylist(const std::string& path, DWORD answerMs = 60000);
+    // File > Open of `path` until the file is read and its rows listed; the checks of the rows
+    // may still go on.
+    bool StartOpen(const std::string& path, DWORD answerMs = 60000);
     bool OpenPlaylist(const std::wstring& path, DWORD answerMs = 60000);
     // File > Open, then into `folder` in the dialog and the playlist `name` there, as a person
     // picks it: the dialog leaves that folder the program's current directory.

@@ -22,6 +22,12 @@ E2E_SCENARIO("current-folder", CurrentFolderScenario, "open")
 // PLS, WPL and XSPF playlists, and a damaged one
 E2E_SCENARIO("formats", FormatsScenario, "open")
 
+// Loads on a drive whose file calls wait, as a share's do: rows at once, the window working
+// while the rows are checked, Escape, another playlist meanwhile
+E2E_SCENARIO("checks-in-background", ChecksInBackgroundScenario, "loads")
+E2E_SCENARIO("escape-stops-checks", EscapeStopsChecksScenario, "loads")
+E2E_SCENARIO("open-during-checks", OpenDuringChecksScenario, "loads")
+
 // Copy command
 E2E_SCENARIO("copy", CopyScenario, "copy")
 E2E_SCENARIO("full-paths", FullPathsScenario, "copy")

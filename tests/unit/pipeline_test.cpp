@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/playlist.h"
@@ -25,23 +28,53 @@
 namespace sonvista {
 namespace {
 
-// Files that exist by a fixed rule, or by a table; asked from any thread.
+// Files that exist by a fixed rule, or by a table; asked from any thread. The table's names
+// are found in any ASCII case, and so are its aliases (as short names are), but a listing of a
+// folder gives the table's names only, as written.
 class Files final : public FileProbe {
   public:
     bool Exists(const std::u16string& wide) override {
         ++asked;
-        const std::string location = support::Narrow(wide);
-        const auto found = table.find(location);
-        if (found != table.end()) return found->second;
+        std::string location = support::Narrow(wide);
+        if (const auto alias = aliases.find(Folded(location)); alias != aliases.end())
+            location = alias->second;
+        for (const auto& [name, exists] : table)
+            if (Folded(name) == Folded(location)) return exists;
         return location.find_first_of("aA") != std::string::npos &&
                location.find("nope") == std::string::npos;
+    }
+    std::unique_ptr<FolderListing> ListFolder(const std::u16string& wideFolder, std::size_t room,
+                                              bool& tooMany) override {
+        tooMany = false;
+        if (!listing) return nullptr;
+        ++listed;
+        const std::string folder = support::Narrow(wideFolder);
+        auto out = std::make_unique<FolderListing>(260);
+        for (const auto& [name, exists] : table) {
+            if (Folded(name.substr(0, folder.size())) != Folded(folder) ||
+                name.find_first_of("\\/", folder.size()) != std::string::npos)
+                continue;
+            if (out->Size() == room) {
+                tooMany = true;
+                return nullptr;
+            }
+            out->Add(support::Widen(name.substr(folder.size())), exists);
+        }
+        return out;
+    }
+    static std::string Folded(std::string s) {
+        for (char& c : s)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        return s;
     }
     bool FolderMissing(const std::u16string& folder) override {
         ++foldersAsked;
         return support::Narrow(folder).find("nope") != std::string::npos;
     }
-    std::map<std::string, bool> table;  // read only while a load runs
-    std::atomic<int> asked{0}, foldersAsked{0};
+    std::map<std::string, bool> table;           // read only while a load runs
+    std::map<std::string, std::string> aliases;  // folded location -> a table's name
+    bool listing = true;
+    std::atomic<int> asked{0}, foldersAsked{0}, listed{0};
 };
 
 struct Listed {
@@ -219,6 +252,37 @@ TEST(Pipeline, AMissingFolderIsAskedAboutOnceNotForEachFile) {
     EXPECT_EQ(piped, OneByOne(bytes, "C:\\a.m3u", files));
 }
 
+// A folder with enough files in the playlist is listed once, and its files answered from the
+// listing where it knows their names as written; every answer is the single test's.
+TEST(Pipeline, AnswersFromAFoldersListingAreTheSingleTestsOwn) {
+    Files files;
+    std::string bytes;
+    for (const char* folder : {"C:\\one\\", "C:\\two\\"}) {
+        for (int i = 0; i < 12; ++i) {
+            const std::string name = std::string(folder) + "Track " + std::to_string(i) + ".mp3";
+            files.table[name] = i % 3 != 0;  // a third are directories, or have no DOS time
+            bytes += name + "\r\n";
+        }
+        const std::string f = folder;
+        files.table[f + "Long Name.mp3"] = true;
+        files.aliases[Files::Folded(f + "LONGNA~1.MP3")] = f + "Long Name.mp3";
+        bytes += f + "LONGNA~1.MP3\r\n" +  // its short name
+                 f + "track 1.MP3\r\n" +   // another case
+                 f + "Track 1.mp3.\r\n" +  // a trailing dot
+                 f + "Track 1.mp?\r\n" +   // a pattern
+                 f + "Nope.mp3\r\n" +      // not there: the rule says missing
+                 f + "Track 4.mp3\r\n";    // again
+    }
+    const Listed expected = OneByOne(bytes, "C:\\a.m3u", files);
+    files.asked = 0;
+    EXPECT_EQ(Piped(bytes, "C:\\a.m3u", files), expected);
+    EXPECT_GE(files.listed, 2);
+    // Each folder: the files met before it is listed, and the six its listing cannot answer.
+    EXPECT_LE(files.asked, 2 * (8 * 3 + 6));
+    files.listing = false;
+    EXPECT_EQ(Piped(bytes, "C:\\a.m3u", files), expected);
+}
+
 // Rows published in steps of every size, to runners of every size: each row is tested once,
 // and none before it is published.
 TEST(ThreadedProbeRunner, TestsEveryPublishedRowOnce) {
@@ -263,6 +327,135 @@ TEST(ThreadedProbeRunner, AFailureInTheTestsOrTheScanComesOutOfRun) {
                      },
                      [](std::size_t, std::size_t) {}),
                  std::runtime_error);
+}
+
+// Files as Files has them, each answer a little late, as on a share.
+class SlowFiles final : public FileProbe {
+  public:
+    explicit SlowFiles(std::chrono::microseconds delay) : delay_(delay) {}
+    bool Exists(const std::u16string& location) override {
+        std::this_thread::sleep_for(delay_);
+        ++asked;
+        return files_.Exists(location);
+    }
+    bool FolderMissing(const std::u16string& folder) override {
+        return files_.FolderMissing(folder);
+    }
+    std::atomic<int> asked{0};
+
+  private:
+    std::chrono::microseconds delay_;
+    Files files_;
+};
+
+// The window's view of a load: it asks for the images of every row while the answers come in,
+// giving a few rows their images at a time. A row shows "checking" until it shows its final
+// image, and never anything else.
+TEST(PlaylistLoad, ImagesShownWhileTheAnswersComeInAreTheFinalOnes) {
+    std::vector<std::string> playlists;
+    for (const auto& seed : std::filesystem::directory_iterator(kCorpus / "scanner"))
+        playlists.push_back(ReadAll(seed.path()));
+    std::string many;
+    for (int i = 0; i < 3000; ++i)
+        many += "C:\\" + std::string(i % 7 ? "a" : "b") + "\\" + std::to_string(i) +
+                (i % 3 ? ".mp3" : ".ogg") + "\r\n";
+    playlists.push_back(many);
+    for (const std::string& bytes : playlists) {
+        SlowFiles files(std::chrono::microseconds(20));
+        ThreadedProbeRunner runner(8);
+        PlaylistStore store;
+        PlaylistState state;
+        TypeIconCache cache;
+        support::Shell shell(kShellAdds);
+        support::MemorySource source(bytes);
+        PlaylistLoad load(store, files, runner);
+        ASSERT_EQ(load.Start(source, u"C:\\lists\\a.m3u", state), LoadResult::Done);
+        std::vector<int> shown(store.Count(), kCheckingImage);
+        const std::size_t step = std::max<std::size_t>(5, store.Count() / 64);
+        bool changed = false;
+        for (bool done = false; !done;) {
+            const bool over = load.TestsOver();
+            done = over && load.AssignImages(cache, shell, step) == store.Count();
+            for (std::size_t row = 0; row < store.Count(); ++row) {
+                const int image = load.RowImage(row);
+                if (shown[row] != kCheckingImage && image != shown[row]) changed = true;
+                shown[row] = image;
+            }
+        }
+        EXPECT_EQ(load.Answered(), store.Count());
+        const Listed expected = OneByOne(bytes, "C:\\lists\\a.m3u", files);
+        for (std::size_t row = 0; row < store.Count(); ++row) {
+            ASSERT_EQ(load.RowImage(row), expected.images[row]) << "row " << row;
+            ASSERT_EQ(shown[row], expected.images[row]) << "row " << row;
+        }
+        EXPECT_FALSE(changed) << "a row showed an image it did not keep";
+    }
+}
+
+// A cancel stops the tests at once: no answer comes after it, the rows not answered keep
+// "checking", and the next load lists only its own rows and answers.
+TEST(PlaylistLoad, ACancelStopsTheTestsAndNoAnswerComesAfterIt) {
+    std::string slow, next;
+    for (int i = 0; i < 5000; ++i)
+        slow += "C:\\a\\" + std::to_string(i) + ".mp3\r\n";
+    for (int i = 0; i < 50; ++i)
+        next += "D:\\b\\" + std::to_string(i) + (i % 2 ? ".ogg" : ".nope") + "\r\n";
+    SlowFiles files(std::chrono::milliseconds(1));
+    ThreadedProbeRunner runner(4);
+    PlaylistStore store;
+    PlaylistState state;
+    TypeIconCache cache;
+    support::Shell shell;
+    PlaylistLoad load(store, files, runner);
+    support::MemorySource source(slow);
+    load.Start(source, u"C:\\a.m3u", state);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    load.Cancel();
+    EXPECT_TRUE(load.TestsOver());
+    const int asked = files.asked;
+    std::vector<bool> tested(store.Count());
+    for (std::size_t row = 0; row < store.Count(); ++row)
+        tested[row] = store.Tested(row);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(files.asked, asked);
+    EXPECT_LT(load.Answered(), store.Count());
+    load.AssignImages(cache, shell, store.Count());
+    EXPECT_EQ(load.Imaged(), store.Count());
+    for (std::size_t row = 0; row < store.Count(); ++row) {
+        ASSERT_EQ(store.Tested(row), tested[row]) << "row " << row;
+        ASSERT_EQ(load.RowImage(row), tested[row] ? 1 : kCheckingImage) << "row " << row;
+    }
+
+    // The next load while this one's tests would still run.
+    support::MemorySource first(slow), second(next);
+    load.Start(first, u"C:\\a.m3u", state);
+    load.Start(second, u"C:\\b.m3u", state);
+    load.WaitForTests();
+    load.AssignImages(cache, shell, store.Count());
+    const Listed expected = OneByOne(next, "C:\\b.m3u", files);
+    ASSERT_EQ(store.Count(), expected.rows.size());
+    for (std::size_t row = 0; row < store.Count(); ++row)
+        EXPECT_EQ(load.RowImage(row), expected.images[row]) << "row " << row;
+}
+
+// Tests that wait get more workers; quick ones do not.
+TEST(ThreadedProbeRunner, StartsMoreWorkersOnlyWhileTheTestsWait) {
+    const struct {
+        std::chrono::microseconds delay;
+        unsigned atLeast, atMost;
+    } cases[] = {
+        {std::chrono::microseconds(0), 1, 4},
+        {std::chrono::microseconds(3000), 16, ThreadedProbeRunner::kMaxWorkers},
+    };
+    for (const auto& c : cases) {
+        ThreadedProbeRunner runner(4);
+        runner.Run([&](RowFeed& feed) { feed.Publish(c.delay.count() ? 3000 : 100000); },
+                   [&](std::size_t first, std::size_t last) {
+                       if (c.delay.count()) std::this_thread::sleep_for(c.delay * (last - first));
+                   });
+        EXPECT_GE(runner.PeakWorkers(), c.atLeast) << c.delay.count() << " us a test";
+        EXPECT_LE(runner.PeakWorkers(), c.atMost) << c.delay.count() << " us a test";
+    }
 }
 
 TEST(FolderOf, IsWhatTheSystemSeesUpToTheLastSeparator) {

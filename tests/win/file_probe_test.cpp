@@ -1,7 +1,9 @@
-// The existence test answered both ways, by directory search and by attribute query, on real
-// files: both must give the expected answer in every row (wildcard rows: the search only).
+// The existence test answered every way, by directory search, by attribute query and from a
+// listing of the folder, on real files: each must give the expected answer in every row
+// (wildcard rows: the search only; a listing answers only the names it knows as written).
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -66,6 +68,12 @@ class FileProbeTable : public ::testing::TestWithParam<Case> {
         need(CreateDirectoryA((d / "old").c_str(), nullptr), "old");
         need(WriteFileAt(d / std::wstring(kWideName), "x"), "a name beyond the ANSI code page");
         need(WriteFileAt(d / "old\\song.mp3", "x"), "old\\song.mp3");
+        need(WriteFileAt(d / "hidden.mp3", "x") &&
+                 SetFileAttributesA((d / "hidden.mp3").c_str(), FILE_ATTRIBUTE_HIDDEN),
+             "hidden.mp3");
+        need(WriteFileAt(d / "system.mp3", "x") &&
+                 SetFileAttributesA((d / "system.mp3").c_str(), FILE_ATTRIBUTE_SYSTEM),
+             "system.mp3");
         struct {
             const char* file;
             WORD y, mo, day, h, mi, s;
@@ -132,11 +140,50 @@ TEST_P(FileProbeTable, BothWaysGiveTheExpectedAnswer) {
         EXPECT_EQ(DiskFileProbe::ExistsByAttributes(location), c.expected);
     }
     EXPECT_EQ(DiskFileProbe().Exists(location), c.expected);
+    // From a listing of its folder, where the listing knows the name.
+    const std::u16string_view folder = FolderOf(location);
+    if (!folder.empty()) {
+        bool tooMany = false;
+        const auto listing = DiskFileProbe().ListFolder(std::u16string(folder), 1000, tooMany);
+        if (listing) {
+            EXPECT_EQ(listing->Exists(location, folder.size()).value_or(c.expected), c.expected);
+        }
+    }
+}
+
+// A listing knows the names a folder holds as written, and nothing else; it stops at its room.
+TEST(ListFolder, KnowsTheNamesAsWrittenAndStopsAtItsRoom) {
+    TempFolder d("listing");
+    ASSERT_TRUE(WriteFileAt(d / "Song.mp3", "x"));
+    ASSERT_TRUE(CreateDirectoryA((d / "dir").c_str(), nullptr));
+    DiskFileProbe probe;
+    const std::u16string folder = test::U16(TempFolder::Wide(d.Path() + "\\"));
+    bool tooMany = true;
+    const auto listing = probe.ListFolder(folder, 10, tooMany);
+    ASSERT_TRUE(listing);
+    EXPECT_FALSE(tooMany);
+    const struct {
+        const char* name;
+        std::optional<bool> answer;
+    } cases[] = {{"Song.mp3", true},          {"dir", false},
+                 {"song.mp3", std::nullopt},  {"Nope.mp3", std::nullopt},
+                 {"Song.mp3.", std::nullopt}, {"S*.mp3", std::nullopt}};
+    for (const auto& c : cases)
+        EXPECT_EQ(listing->Exists(folder + test::U16(TempFolder::Wide(c.name)), folder.size()),
+                  c.answer)
+            << c.name;
+    // ".", "..", the file and the folder: four entries do not fit in three.
+    EXPECT_FALSE(probe.ListFolder(folder, 3, tooMany));
+    EXPECT_TRUE(tooMany);
+    EXPECT_FALSE(probe.ListFolder(folder + u"nope\\", 10, tooMany));
+    EXPECT_FALSE(tooMany);
 }
 
 const Case kCases[] = {
     {"PlainFile", "%D\\file.mp3", true},
     {"OtherCase", "%D\\FILE.MP3", true},
+    {"Hidden", "%D\\hidden.mp3", true},
+    {"System", "%D\\system.mp3", true},
     {"Directory", "%D\\dir", false},
     {"FileWithTrailingBackslash", "%D\\file.mp3\\", false},
     {"FileWithTrailingSlash", "%D\\file.mp3/", false},

@@ -1,0 +1,164 @@
+// Loads that keep the window working: on a drive whose every file call waits (a share's round
+// trip, made by e2e.sh's --slow-drive), the rows are listed at once, each showing the hourglass
+// until its answer is in, while the window scrolls, selects and opens other playlists; the
+// status bar says how far the checks are; Escape stops them.
+#include "harness.h"
+#include "scenarios.h"
+
+#include <cstdio>
+
+namespace e2e {
+
+namespace {
+
+// The slow drive and how many files it holds: \dNNNN\NNNNNNN.mp3, a thousand to a folder.
+std::string SlowDrive() {
+    return Env("E2E_SLOW_DRIVE");
+}
+int SlowFiles() {
+    return std::atoi(Env("E2E_SLOW_FILES").c_str());
+}
+
+// A playlist of every file of the slow drive, in order, written once.
+std::string SlowPlaylist() {
+    const std::string path = "C:\\test\\slow.m3u";
+    std::string bytes;
+    char line[64];
+    for (int i = 0; i < SlowFiles(); ++i) {
+        std::snprintf(line, sizeof line, "%s\\d%04d\\%07d.mp3\r\n", SlowDrive().c_str(), i / 1000,
+                      i);
+        bytes += line;
+    }
+    return WriteBytes(path, bytes) ? path : "";
+}
+
+// What the status bar says, in UTF-16.
+std::wstring StatusText(Target& t) {
+    wchar_t text[256] = {};
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutW(t.statusbar, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text),
+                             SMTO_NORMAL, 5000, &result))
+        return L"<no answer>";
+    return text;
+}
+
+bool SaysChecking(const std::wstring& status, int total) {
+    const std::wstring of = L" of " + std::to_wstring(total / 1000) + L"," +
+                            std::wstring(3 - std::to_wstring(total % 1000).size(), L'0') +
+                            std::to_wstring(total % 1000) + L" files\u2026";
+    return status.rfind(L"Checking ", 0) == 0 && status.size() > of.size() &&
+           status.compare(status.size() - of.size(), of.size(), of) == 0;
+}
+
+// The pixels of the hourglass (res/hourglass.bmp) a row's icon shows: its sand, exactly.
+int HourglassPixels(Target& t, int row) {
+    SendMessageA(t.list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
+    Settle(100);
+    return CountPixels(t.RowRect(row, LVIR_ICON),
+                       [](int red, int g, int b) { return red == 220 && g == 170 && b == 60; });
+}
+
+// How many of the rows show their type's image (1: every file is an .mp3 and exists).
+int RowsAnswered(Target& t) {
+    CellReader cells(t, 64);
+    int answered = 0;
+    for (int i = 0; i < t.RowCount(); ++i)
+        answered += cells.Image(i) == 1;
+    return answered;
+}
+
+}  // namespace
+
+void ChecksInBackgroundScenario() {
+    BeginScenario("checks-in-background");
+    const std::string playlist = SlowPlaylist();
+    const int n = SlowFiles();
+    if (!Check(!SlowDrive().empty() && n >= 1000 && !playlist.empty(), "a slow drive")) return;
+    Target t;
+    if (!Check(t.Start(), "program starts")) return;
+    t.MakeForeground();
+    if (!Check(t.StartOpen(playlist), "opens through the dialog")) return;
+
+    // Every row at once, most still waiting for their answers.
+    Check(t.RowCount() == n, Format("all %d rows listed at once", n), Format("%d", t.RowCount()));
+    const std::wstring status = StatusText(t);
+    Check(SaysChecking(status, n), "the status bar says how far the checks are", Escape(status));
+    const int sand = HourglassPixels(t, n - 1);
+    Check(sand >= 10, "the last row shows the hourglass", Format("%d of its pixels", sand));
+
+    // The window works meanwhile: it scrolls, selects and answers at once.
+    Check(t.Responsive(500), "answers within half a second during the checks");
+    SendMessageA(t.list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(n / 2), FALSE);
+    Check(WaitUntil(
+              [&] {
+                  const auto top = static_cast<int>(SendMessageA(t.list, LVM_GETTOPINDEX, 0, 0));
+                  return top > 0 && top <= n / 2;
+              },
+              1000),
+          "scrolls during the checks");
+    Click(t.RowPoint(n / 2));
+    Check(WaitUntil([&] { return t.SelectedCount() == 1 && t.ButtonEnabled(kCopyButton); }, 1000),
+          "selects a row during the checks, and Copy is enabled");
+    Check(SaysChecking(StatusText(t), n), "the checks still go on meanwhile",
+          Escape(StatusText(t)));
+
+    // The end: the status bar empties, and every row has its answer.
+    Check(t.Checked(60000), "the status bar empties once every row is checked",
+          Escape(StatusText(t)));
+    Check(RowsAnswered(t) == n, "every row shows its file's type");
+    t.Close();
+}
+
+void EscapeStopsChecksScenario() {
+    BeginScenario("escape-stops-checks");
+    const std::string playlist = SlowPlaylist();
+    const int n = SlowFiles();
+    if (!Check(!SlowDrive().empty() && n >= 1000 && !playlist.empty(), "a slow drive")) return;
+    Target t;
+    if (!Check(t.Start(), "program starts")) return;
+    t.MakeForeground();
+    if (!Check(t.StartOpen(playlist), "opens through the dialog")) return;
+    Click(t.RowPoint(0));
+    Tap(VK_ESCAPE);
+    Check(WaitUntil([&] { return StatusText(t).empty(); }, 1000),
+          "Escape in the list empties the status bar", Escape(StatusText(t)));
+    Settle(300);  // the rows answered before get their images
+    const int answered = RowsAnswered(t);
+    Check(answered < n, "Escape stops the checks before the end",
+          Format("%d of %d rows answered", answered, n));
+    const int sand = HourglassPixels(t, n - 1);
+    Check(sand >= 10, "a row not checked keeps the hourglass", Format("%d of its pixels", sand));
+    Settle(1000);
+    Check(RowsAnswered(t) == answered, "no answer comes after Escape",
+          Format("%d, then %d rows answered", answered, RowsAnswered(t)));
+    t.Close();
+}
+
+void OpenDuringChecksScenario() {
+    BeginScenario("open-during-checks");
+    const std::string playlist = SlowPlaylist();
+    const int n = SlowFiles();
+    if (!Check(!SlowDrive().empty() && n >= 1000 && !playlist.empty(), "a slow drive")) return;
+    const std::string few = "C:\\test\\few.m3u";
+    CreateDirectoryA("C:\\test\\few", nullptr);
+    if (!Check(WriteBytes("C:\\test\\few\\a.mp3", "") &&
+                   WriteBytes(few, "few\\a.mp3\r\nfew\\b.ogg\r\n#EXTINF:1,Slow\r\n" + SlowDrive() +
+                                       "\\d0000\\0000001.mp3\r\n"),
+               "fixture"))
+        return;
+    Target t;
+    if (!Check(t.Start(), "program starts")) return;
+    t.MakeForeground();
+    if (!Check(t.StartOpen(playlist), "opens the slow playlist")) return;
+    Check(SaysChecking(StatusText(t), n), "its checks go on", Escape(StatusText(t)));
+    if (!Check(t.OpenPlaylist(few), "opens another playlist meanwhile")) return;
+    const std::vector<Row> want = {{"", "C:few\\a.mp3", 1},
+                                   {"", "C:few\\b.ogg", 0},
+                                   {"Slow", SlowDrive() + "\\d0000\\0000001.mp3", 1}};
+    CheckRows(t, "only the new playlist's rows and answers", want);
+    Settle(1000);
+    CheckRows(t, "and no answer of the first lands later", want);
+    t.Close();
+}
+
+}  // namespace e2e
