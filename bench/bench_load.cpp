@@ -421,17 +421,21 @@ void CancelFigures(const std::string& large, std::size_t n, const std::string& s
     Line("Escape (target <= 100 ms)", Summary(escape), n);
 }
 
-// On a drive whose every file call waits `delayMs`, as a share's round trip does: how soon the
+// On a drive where every existence test waits `delayMs`, as a share's round trip does: how soon the
 // rows are listed, how long the window takes at most to handle what it is sent meanwhile (a
 // posted LVM_ENSUREVISIBLE, until the list has scrolled), and when the last answer is in, with
 // the window's own timer and message loop.
-void SlowDriveFigures(const std::string& drive, double delayMs, std::size_t n) {
+void SlowDriveFigures(const std::string& drive, double delayMs, std::size_t n, bool albums) {
     std::vector<Entry> entries(n);
     char buf[128];
     for (std::size_t i = 0; i < n; ++i) {
         entries[i].name = sonvista::bench::EntryName(i);
-        std::snprintf(buf, sizeof buf, "%s\\files\\d%04zu\\%07zu.%s", drive.c_str(), i / 1000, i,
-                      kTypes[i % 5]);
+        if (albums)
+            std::snprintf(buf, sizeof buf, "%s\\albums\\a%02zu\\%03zu.mp3", drive.c_str(), i / 100,
+                          i % 100);
+        else
+            std::snprintf(buf, sizeof buf, "%s\\files\\d%04zu\\%07zu.%s", drive.c_str(), i / 1000,
+                          i, kTypes[i % 5]);
         entries[i].location = buf;
     }
     const std::wstring path = Widen<wchar_t>(WritePlaylist(entries, "list-slow"));
@@ -497,15 +501,84 @@ void SlowDriveFigures(const std::string& drive, double delayMs, std::size_t n) {
     }
     const double ideal = static_cast<double>(n) * delayMs / 1e3 / 64;
     std::printf(
-        "\nA drive whose file calls each wait %.1f ms: %zu entries (3 runs, up to %u "
-        "workers)\n",
-        delayMs, n, peak);
+        "A drive whose existence tests each wait %.1f ms: %zu entries in %zu folders, %s "
+        "(3 runs, up to %u workers)\n",
+        delayMs, n, albums ? n / 100 : (n + 999) / 1000,
+        albums ? "folders listed" : "one test per file", peak);
     Line("every row listed (target <= 300 ms)", Summary(listed), n);
     Line("longest message handled (<= 100 ms)", Summary(longest), n);
     Line("a posted scroll, until done (<= 100)", Summary(scrolled), n);
     Line("last answer in", Summary(lastAnswer), n);
-    std::printf("  %-44s %6.0f ms   target <= %.0f ms (1.5 x entries x delay / 64)\n",
-                "last answer in, median", Summary(lastAnswer).median * 1e3, 1.5 * ideal * 1e3);
+    if (albums)
+        std::printf("  %-44s %6.0f ms   target <= 500 ms\n", "last answer in, median",
+                    Summary(lastAnswer).median * 1e3);
+    else
+        std::printf("  %-44s %6.0f ms   target <= %.0f ms (1.5 x entries x delay / 64)\n",
+                    "last answer in, median", Summary(lastAnswer).median * 1e3, 1.5 * ideal * 1e3);
+}
+
+// Answers from one listing per folder beside the single tests alone, on the files bench/run
+// makes: 100k entries in 1,000 folders of 100 (C:\\bench\\albums\\aNNNN\\NN.mp3), 100k entries in
+// 100k folders of one (C:\\bench\\singles\\sNNNNNN\\1.mp3), and 10 entries of a folder of
+// 200k files (C:\\bench\\huge\\NNNNNN.mp3).
+void ListingFigures(int runs) {
+    enum class Kind { Albums, Singles, Huge };
+    const struct {
+        Kind kind;
+        const char* what;
+        std::size_t n;
+        const char* target;  // of the listed open beside the single tests alone
+    } layouts[] = {
+        {Kind::Albums, "100k entries in 1,000 folders", 100'000, "(for comparison)"},
+        {Kind::Singles, "100k entries in 100k folders", 100'000, "<= 1.05"},
+        {Kind::Huge, "10 entries of a 200k-file folder", 10, "<= 1.10"},
+    };
+    std::printf("\nOne listing per folder beside one test per file (%d runs)\n", runs);
+    for (const auto& layout : layouts) {
+        std::vector<Entry> entries(layout.n);
+        char buf[128];
+        for (std::size_t i = 0; i < layout.n; ++i) {
+            entries[i].name = sonvista::bench::EntryName(i);
+            switch (layout.kind) {
+                case Kind::Albums:
+                    std::snprintf(buf, sizeof buf, "C:\\bench\\albums\\a%04zu\\%02zu.mp3", i / 100,
+                                  i % 100);
+                    break;
+                case Kind::Singles:
+                    std::snprintf(buf, sizeof buf, "C:\\bench\\singles\\s%06zu\\1.mp3", i);
+                    break;
+                case Kind::Huge:
+                    std::snprintf(buf, sizeof buf, "C:\\bench\\huge\\%06zu.mp3", i * 19'997);
+                    break;
+            }
+            entries[i].location = buf;
+        }
+        const std::wstring path = Widen<wchar_t>(
+            WritePlaylist(entries, "listing-" + std::to_string(static_cast<int>(layout.kind))));
+        const unsigned workers = TheMainWindow->Probes.Workers();
+        ProbeFloor(entries, workers);  // the system's caches warm for all
+        std::vector<double> listed, single, probes;
+        for (int r = 0; r < runs; ++r) {
+            TheMainWindow->FileProbe.ListsFolders = true;
+            listed.push_back(OpenAfresh(path));
+            std::size_t found = 0;
+            for (std::size_t i = 0; i < TheMainWindow->Rows().Count(); ++i)
+                found += TheMainWindow->Rows().Exists(i);
+            if (found != layout.n) std::printf("  !! %zu of %zu files found\n", found, layout.n);
+            TheMainWindow->FileProbe.ListsFolders = false;
+            single.push_back(OpenAfresh(path));
+            probes.push_back(Time(1, [&] { ProbeFloor(entries, workers); }).median);
+        }
+        TheMainWindow->FileProbe.ListsFolders = true;
+        const Figures l = Summary(listed), one = Summary(single), p = Summary(probes);
+        std::printf("%s\n", layout.what);
+        Line("open, folders listed", l, layout.n);
+        Line("open, one test per file", one, layout.n);
+        Line("probe floor (parallel attr.)", p, layout.n);
+        Ratio("ratio listed/probe floor", l.median / p.median,
+              layout.kind == Kind::Albums ? "<= 0.40" : "(for comparison)");
+        Ratio("ratio listed/one test per file", l.median / one.median, layout.target);
+    }
 }
 
 void SelectFirst(MainWindow& form, int n) {
@@ -638,11 +711,12 @@ void CompareCopy(const char* what, std::size_t firstN) {
     // Where the copy's own time goes: staging the selected files from the store, as the
     // command stages them, and building the block from them.
     std::vector<char16_t> stagedBytes;
+    std::vector<char16_t> stagedText;
     sonvista::win::SystemPathResolver paths;
     const Figures stage = Time(5, [&] {
-        const std::size_t staged = sonvista::StageSelection(
-            TheMainWindow->Rows(), TheMainWindow->List.Selection(), paths, stagedBytes);
-        stagedBytes.resize(staged);
+        const sonvista::StagedCopy staged = sonvista::StageSelection(
+            TheMainWindow->Rows(), TheMainWindow->List.Selection(), paths, stagedBytes, stagedText);
+        stagedBytes.resize(staged.files);
     });
     const Figures build = Time(5, [&] {
         GlobalFree(sonvista::win::BuildDropBlock(std::span<const char16_t>(stagedBytes)));
@@ -666,7 +740,8 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IONBF, 0);  // figures as they come, through Wine's pipe
     std::vector<std::size_t> sizes;
     int runsWanted = 0;  // --runs N: the same number of runs for every size
-    // --slow D: MS: the drive D: waits MS milliseconds at every file call, and has the files.
+    // --slow D: MS: the drive D: takes MS milliseconds to answer whether a file exists, and
+    // holds D:\files\dNNNN\NNNNNNN.ext for the first 5000 entries.
     std::string slowDrive;
     double slowMs = 0;
     for (int i = 1; i < argc; ++i) {
@@ -682,6 +757,16 @@ int main(int argc, char** argv) {
     CreateProgramWindows();
     TheMainWindow->Show();
     Pump();
+    // With --slow, only the slow drive's figures: that run has every file call go through the
+    // slow drive's library.
+    if (!slowDrive.empty()) {
+        TheMainWindow->FileProbe.ListsFolders = false;
+        SlowDriveFigures(slowDrive, slowMs, 5000, false);
+        TheMainWindow->FileProbe.ListsFolders = true;
+        std::printf("\n");
+        SlowDriveFigures(slowDrive, slowMs, 5000, true);
+        ExitProcess(0);
+    }
     const unsigned workers = TheMainWindow->Probes.Workers();
 
     std::printf(
@@ -811,7 +896,6 @@ int main(int argc, char** argv) {
     if (largest.size() >= 100'000)
         CancelFigures("C:\\bench\\list-" + std::to_string(largest.size()) + ".m3u", largest.size(),
                       small);
-    if (!slowDrive.empty()) SlowDriveFigures(slowDrive, slowMs, 5000);
 
     // After the largest list's figures: these load lists of their own.
     for (const std::size_t n : sizes) {
@@ -819,6 +903,7 @@ int main(int argc, char** argv) {
         EncodingFigures(n, runsWanted > 0 ? runsWanted : 5);
         UriFigures(n, runsWanted > 0 ? runsWanted : 5);
         FormatFigures(n, runsWanted > 0 ? runsWanted : 5);
+        ListingFigures(runsWanted > 0 ? runsWanted : 5);
     }
 
     // Closing: the window and its list are destroyed with the largest playlist loaded.

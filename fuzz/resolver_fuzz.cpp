@@ -16,7 +16,9 @@
 // their locations and images and the shell's calls must be those of the lookups one after
 // another, with the texts decoded in the encoding the load chose, and the load asks about no
 // text such lookups do not (those of the rows read as UTF-8 while the encoding is open
-// included). (A playlist that starts with a byte-order mark is the text target's business.)
+// included). Its folders are listed too, now and then refusing: the answers the load takes from
+// the listings must be the tests' own. (A playlist that starts with a byte-order mark is the text
+// target's business.)
 //
 // The lookups one after another read the bytes as Latin-1, one character each, as the store
 // reads ANSI text until it is given the system's code page.
@@ -31,6 +33,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -193,6 +196,27 @@ class Files final : public FileProbe {
         return (std::hash<std::u16string>{}(folder) ^ salt) % 3 != 0 && !full.count(folder);
     }
     bool OnNetwork(const std::u16string&) override { return onNetwork; }
+    // A folder's known files as written, unless the input's hash says it holds too many or
+    // cannot be listed. A folder with a location whose text goes on after a NUL is not listed:
+    // the system would see two such texts as one file, where this file system tells them apart.
+    std::unique_ptr<FolderListing> ListFolder(const std::u16string& folder, std::size_t room,
+                                              bool& tooMany) override {
+        Check(!folder.empty() && FolderOf(folder) == folder, "listed no folder");
+        const std::size_t hash = std::hash<std::u16string>{}(folder) ^ salt;
+        tooMany = hash % 5 == 0;
+        if (tooMany || hash % 7 == 0 || FolderMissing(folder)) return nullptr;
+        auto listing = std::make_unique<FolderListing>(std::u16string::npos);
+        for (const auto& [location, exists] : known) {
+            if (FolderOf(location) != folder) continue;
+            if (UpToNul(location).size() != location.size()) return nullptr;
+            if (listing->Size() == room) {
+                tooMany = true;
+                return nullptr;
+            }
+            listing->Add(location.substr(folder.size()), exists);
+        }
+        return listing;
+    }
     Mode mode = Mode::Build;
     unsigned flags = 0, questions = 0;  // while it is built: the lookup's
     std::unordered_map<std::u16string, bool> known;

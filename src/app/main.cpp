@@ -9,6 +9,7 @@
 
 #include "app/main_window.h"
 #include "app/program.h"
+#include "platform/drag.h"
 #include "ui/application.h"
 
 namespace {
@@ -29,6 +30,8 @@ std::wstring PlaylistArgument() {
 int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, LPSTR /*commandLine*/,
                    int /*show*/) {
     using sonvista::ui::Application;
+    // Rows are dragged out of the list through OLE.
+    const sonvista::win::OleSession ole;
     try {
         CreateProgramWindows();
         if (std::wstring playlist = PlaylistArgument(); !playlist.empty()) {

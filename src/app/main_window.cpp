@@ -134,6 +134,7 @@ MainWindow::MainWindow() {
                               reinterpret_cast<char16_t*>(text), room);
     };
     List.OnGetImage = [this](int row) { return RowImage(row); };
+    List.OnBeginDrag = [this](int row, POINT at) { OnListBeginDrag(row, at); };
 
     OpenDialog.Filter = kPlaylistFilter;
     OpenDialog.FilterIndex = 1;
@@ -144,6 +145,7 @@ MainWindow::MainWindow() {
     PlaylistRows.SetAnsiDecoder(sonvista::win::DecodeAnsi);
     List.SetImageLists(TypeImages.Handle(), TypeImages.Handle());
     DropBuffer.resize(kDropBufferStart);
+    TextBuffer.resize(kDropBufferStart);
     // Files dropped anywhere on the window, the controls included, come to the window.
     DragAcceptFiles(Handle(), TRUE);
 
@@ -357,8 +359,12 @@ void MainWindow::StopChecking() {
 void MainWindow::FinishChecking() {
     if (!Checking()) return;
     Load.WaitForTests();
-    while (Checking())
+    while (Checking()) {
+        const std::size_t imaged = Load.Imaged();
         OnCheckProgress();
+        // A type's icon looked for on a thread of its own holds the rest.
+        if (Checking() && Load.Imaged() == imaged) Sleep(1);
+    }
 }
 
 void MainWindow::EndChecking() {
@@ -420,18 +426,32 @@ void MainWindow::OnListKeyUp(WORD& key) {
     if (key == VK_CONTROL) CtrlDown = false;
 }
 
-void MainWindow::OnCopy() {
-    const std::size_t staged =
-        sonvista::StageSelection(PlaylistRows, List.Selection(), Paths, DropBuffer);
-    sonvista::win::OwnedGlobal block(
-        sonvista::win::BuildDropBlock(std::span<const char16_t>(DropBuffer.data(), staged)));
-    if (!block) {
+sonvista::win::FileListBlocks MainWindow::SelectionBlocks() {
+    const sonvista::StagedCopy staged =
+        sonvista::StageSelection(PlaylistRows, List.Selection(), Paths, DropBuffer, TextBuffer);
+    sonvista::win::FileListBlocks blocks = sonvista::win::BuildFileListBlocks(
+        std::span<const char16_t>(DropBuffer.data(), staged.files),
+        std::span<const char16_t>(TextBuffer.data(), staged.text));
+    if (!blocks) {
         // Deliberately in Russian and owned by no window, as the program has always shown it;
         // wide, so the text reads right whatever the code page.
         MessageBoxW(nullptr, L"Не удалось выделить память!", L"Error", MB_OK);
-        return;
     }
-    Clipboard.Place(Handle(), std::move(block));
+    return blocks;
+}
+
+void MainWindow::OnCopy() {
+    sonvista::win::FileListBlocks blocks = SelectionBlocks();
+    if (blocks) Clipboard.Place(Handle(), std::move(blocks));
+}
+
+void MainWindow::OnListBeginDrag(int row, POINT at) {
+    sonvista::win::FileListBlocks blocks = SelectionBlocks();
+    if (!blocks) return;
+    POINT topLeft{};
+    const sonvista::win::OwnedImageList image = List.CreateDragImage(row, topLeft);
+    sonvista::win::DragFileList(Handle(), std::move(blocks), image.get(),
+                                {at.x - topLeft.x, at.y - topLeft.y});
 }
 
 void MainWindow::OnDestroy() {

@@ -13,6 +13,7 @@
 #include "core/playlist.h"
 #include "core/store.h"
 #include "platform/clipboard.h"
+#include "platform/drag.h"
 #include "platform/file_probe.h"
 #include "platform/full_path.h"
 #include "platform/shell_icons.h"
@@ -42,8 +43,11 @@ class MainWindow : public sonvista::ui::TForm {
 
     // The open command: empties the list, asks for a playlist and lists its entries.
     void OnOpen();
-    // The copy command: the selected rows' files go to the clipboard as a file list.
+    // The copy command: the selected rows' files go to the clipboard as a file list, beside
+    // their paths as text.
     void OnCopy();
+    // Rows dragged out of the list: the same file list and text go with the drag.
+    void OnListBeginDrag(int row, POINT at);
     void OnExit();
     void OnAbout();
     void OnAuthor();
@@ -84,6 +88,8 @@ class MainWindow : public sonvista::ui::TForm {
     const sonvista::PlaylistStore& Rows() const noexcept { return PlaylistRows; }
     // Runs the existence tests of every load.
     sonvista::ThreadedProbeRunner Probes;
+    // The existence test every load asks.
+    sonvista::win::DiskFileProbe FileProbe;
 
   protected:
     LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
@@ -102,6 +108,9 @@ class MainWindow : public sonvista::ui::TForm {
     // The checks are over (or stopped) and every row has its image: the timer and the status
     // go.
     void EndChecking();
+    // What a copy or a drag hands over for the selected rows; empty, after telling the user,
+    // when there is not memory enough for it.
+    sonvista::win::FileListBlocks SelectionBlocks();
 
     // The reader's state between loads: an entry cut off by the end of a file stays in it.
     sonvista::PlaylistState Playlist;
@@ -111,13 +120,14 @@ class MainWindow : public sonvista::ui::TForm {
     sonvista::PlaylistStore PlaylistRows;
     // Appends each new type's shell icon to TypeImages; let go with the window.
     std::unique_ptr<sonvista::win::ShellTypeIcons> TypeIcons;
-    sonvista::win::DiskFileProbe FileProbe;   // the existence test every load asks
     sonvista::win::SystemPathResolver Paths;  // the copy's full paths
     sonvista::win::ClipboardFileList Clipboard;
     // Control is latched: only its release in the list clears it.
     bool CtrlDown = false;
-    // The selected files in UTF-16, each followed by a zero unit; grows as a copy needs.
+    // The selected files in UTF-16, each followed by a zero unit, and their text; grow as a
+    // copy needs.
     std::vector<char16_t> DropBuffer;
+    std::vector<char16_t> TextBuffer;
     // The command line's playlist until the window opens it.
     std::wstring StartPlaylist;
     // The load of the playlist on show, whose checks may still go on.

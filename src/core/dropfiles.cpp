@@ -38,29 +38,51 @@ void WriteDropBlock(std::span<const char16_t> staged, std::span<unsigned char> b
     std::fill(out, block.data() + block.size(), static_cast<unsigned char>(0));
 }
 
-std::size_t StageSelection(const PlaylistStore& store, const SelectedRows& selection,
-                           PathResolver& resolver, std::vector<char16_t>& buffer) {
-    std::size_t at = 0;
+StagedCopy StageSelection(const PlaylistStore& store, const SelectedRows& selection,
+                          PathResolver& resolver, std::vector<char16_t>& files,
+                          std::vector<char16_t>& text) {
+    StagedCopy staged;
+    std::size_t& at = staged.files;
     std::u16string full;
+    std::u16string listed;
+    bool firstLine = true;
+    auto addLine = [&](std::u16string_view line) {
+        const std::size_t end = staged.text + (firstLine ? 0 : 2) + line.size();
+        if (text.size() < end) text.resize(std::max(text.size() * 2, end));
+        if (!firstLine) {
+            text[staged.text++] = u'\r';
+            text[staged.text++] = u'\n';
+        }
+        std::copy(line.begin(), line.end(),
+                  text.begin() + static_cast<std::ptrdiff_t>(staged.text));
+        staged.text = end;
+        firstLine = false;
+    };
     const std::size_t rows = store.Count();
     selection.ForEachRange([&](int from, int to) {
         for (auto row = static_cast<std::size_t>(from);
              row <= static_cast<std::size_t>(to) && row < rows; ++row) {
             const std::size_t start = at;
-            if (!store.CopyText(row, buffer, at)) continue;
-            buffer[at] = u'\0';  // CopyText leaves room for it
-            if (NeedsFullPath(std::u16string_view(buffer.data() + start, at - start)) &&
-                resolver.FullPath(buffer.data() + start, full)) {
-                if (buffer.size() < start + full.size() + 1)
-                    buffer.resize(std::max(buffer.size() * 2, start + full.size() + 1));
+            if (!store.CopyText(row, files, at)) {
+                // No file to hand over; the text still names it as the row lists it.
+                store.LocationText(row, listed);
+                addLine(UpToNul(std::u16string_view(listed)));
+                continue;
+            }
+            files[at] = u'\0';  // CopyText leaves room for it
+            if (NeedsFullPath(std::u16string_view(files.data() + start, at - start)) &&
+                resolver.FullPath(files.data() + start, full)) {
+                if (files.size() < start + full.size() + 1)
+                    files.resize(std::max(files.size() * 2, start + full.size() + 1));
                 std::copy(full.begin(), full.end(),
-                          buffer.begin() + static_cast<std::ptrdiff_t>(start));
+                          files.begin() + static_cast<std::ptrdiff_t>(start));
                 at = start + full.size();
             }
-            buffer[at++] = u'\0';
+            addLine(std::u16string_view(files.data() + start, at - start));
+            files[at++] = u'\0';
         }
     });
-    return at;
+    return staged;
 }
 
 }  // namespace sonvista

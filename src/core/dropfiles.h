@@ -1,6 +1,6 @@
-// The copy's file list: the selected rows' files staged as UTF-16 paths, and the shell file list
-// that the clipboard carries as CF_HDROP: a 20-byte DROPFILES header, then every staged UTF-16
-// unit, low byte first, then five zero bytes.
+// What a copy hands over: the selected rows' files staged as UTF-16 paths beside their text, and
+// the shell file list that the clipboard carries as CF_HDROP: a 20-byte DROPFILES header, then
+// every staged UTF-16 unit, low byte first, then five zero bytes.
 #pragma once
 
 #include <cstddef>
@@ -26,13 +26,24 @@ class PathResolver {
     virtual bool FullPath(const char16_t* path, std::u16string& out) = 0;
 };
 
-// Stages the files of the selected rows into `buffer`, in list order, each followed by a zero
-// unit, and returns how many units that is (T): each row's location as the store copies it (a
-// stream or a device is left out), and where NeedsFullPath says so, resolved to its full path,
-// as the program that takes the list has current directories of its own. `buffer` grows as
-// needed and is never made smaller.
-std::size_t StageSelection(const PlaylistStore& store, const SelectedRows& selection,
-                           PathResolver& resolver, std::vector<char16_t>& buffer);
+// What StageSelection staged: how many units of the file list (T) and of the text.
+struct StagedCopy {
+    std::size_t files = 0;
+    std::size_t text = 0;
+};
+
+// Stages the selected rows in list order, once for the file list and once for the text, as a
+// copy and a drag hand them over.
+// - `files`: each row's location as the store copies it (a stream or a device is left out),
+//   and where NeedsFullPath says so, resolved to its full path, as the program that takes the
+//   list has current directories of its own; each followed by a zero unit.
+// - `text`: one line per row, joined by CR LF, with no line end after the last and no
+//   terminator: the path staged for the row's file, or for a stream or a device its location as
+//   listed (up to its first NUL).
+// The buffers grow as needed and are never made smaller.
+StagedCopy StageSelection(const PlaylistStore& store, const SelectedRows& selection,
+                          PathResolver& resolver, std::vector<char16_t>& files,
+                          std::vector<char16_t>& text);
 
 inline constexpr std::size_t kDropHeaderSize = 20;
 inline constexpr std::size_t kDropTrailerSize = 5;

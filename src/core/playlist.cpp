@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <optional>
 #include <mutex>
 #include <unordered_map>
+#include <thread>
 #include <utility>
 
 #include "core/playlist_text.h"
@@ -356,7 +358,9 @@ std::size_t PlaylistLoad::AssignImages(TypeIconCache& cache, TypeIcons& icons, s
         const std::size_t prefix = store_.LocationText(row, location_);
         const std::u16string_view extension =
             TypeIconCache::ExtensionOf(std::u16string_view(location_).substr(prefix));
-        store_.SetImage(row, cache.IndexOf(extension, location_, icons));
+        const int image = cache.IndexOf(extension, location_, icons);
+        if (image == kIconPending) break;  // this row again next time
+        store_.SetImage(row, image);
     }
     imaged_ = row;
     return imaged_;
@@ -375,7 +379,9 @@ LoadResult LoadPlaylist(EntryReader& reader, std::u16string_view path, PlaylistS
     PlaylistLoad load(store, probe, runner);
     const LoadResult result = load.Start(reader, path, state);
     load.WaitForTests();
-    load.AssignImages(cache, icons, store.Count());
+    // A type's icon may still be looked for elsewhere.
+    while (load.AssignImages(cache, icons, store.Count()) < store.Count())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return result;
 }
 

@@ -12,7 +12,7 @@ int TypeIconCache::IndexOf(std::u16string_view extension, const std::u16string& 
     if (auto found = SlotOf.find(extension); found != SlotOf.end()) return found->second;
 
     // A new type: its image goes to the end of the list, so image k stays slot k.
-    icons.AppendIconFor(location, TypeIconIndex);
+    if (!icons.AppendIconFor(location, TypeIconIndex)) return kIconPending;
     ExtCache.emplace_back(extension);
     const int slot = ExtCount();
     SlotOf.emplace(ExtCache.back(), slot);

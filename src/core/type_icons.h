@@ -13,11 +13,13 @@
 namespace sonvista {
 
 // Appends the icon of a new file type to the small image list. `iconIndex` is handed to the
-// shell and keeps whatever the shell leaves in it. Exactly one image is appended per call.
+// shell and keeps whatever the shell leaves in it. Exactly one image is appended per call that
+// returns true. False: the shell is still looking for the icon (on a share that takes round
+// trips), nothing is appended and `iconIndex` is as it was; ask again with the same location.
 class TypeIcons {
   public:
     virtual ~TypeIcons() = default;
-    virtual void AppendIconFor(const std::u16string& location, std::uint16_t& iconIndex) = 0;
+    virtual bool AppendIconFor(const std::u16string& location, std::uint16_t& iconIndex) = 0;
 };
 
 // The image of a row that is not asked about: a stream, a device, or another machine's path in
@@ -28,6 +30,8 @@ inline constexpr int kNotAskedImage = -1;
 // to learn its type's image; after a cancelled load, of a row that was never checked. A picture
 // of its own too, after the one above.
 inline constexpr int kCheckingImage = -2;
+// What TypeIconCache::IndexOf gives while a new type's icon is still being looked for.
+inline constexpr int kIconPending = -3;
 
 // The file types met so far. Slot k (k >= 1) holds the extension whose icon is image k of
 // the small image list; image 0 is the placeholder for missing files. Never emptied. The
@@ -36,7 +40,7 @@ class TypeIconCache {
   public:
     // The image index of an existing file's `extension` (its location as read, without a
     // drive put in front): its slot, cached on first use with the icon of `location`, the text
-    // the shell is given.
+    // the shell is given; kIconPending while that icon is looked for (ask again).
     int IndexOf(std::u16string_view extension, const std::u16string& location, TypeIcons& icons);
 
     // Extension of a location: what follows the last '.', or the whole location without one.

@@ -1,27 +1,88 @@
 #include "platform/clipboard.h"
 
+#include <oleidl.h>
+
+#include <cstring>
+#include <limits>
+
 #include "core/dropfiles.h"
 #include "platform/handles.h"
 
 namespace sonvista::win {
 
-HGLOBAL BuildDropBlock(std::span<const char16_t> staged) {
-    const std::optional<std::size_t> size = DropBlockSize(staged.size());
-    if (!size) return nullptr;
-    OwnedGlobal block(GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDESHARE, *size));
+namespace {
+
+// A block of `size` bytes that `write` fills; null when it cannot be allocated.
+template <class Write>
+HGLOBAL BuildBlock(std::size_t size, Write write) {
+    OwnedGlobal block(GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDESHARE, size));
     if (!block) return nullptr;
     auto* bytes = static_cast<unsigned char*>(GlobalLock(block.get()));
     if (!bytes) return nullptr;
-    WriteDropBlock(staged, std::span<unsigned char>(bytes, *size));
+    write(bytes);
     GlobalUnlock(block.get());
     return block.release();
 }
 
-void ClipboardFileList::Place(HWND owner, OwnedGlobal block) {
+}  // namespace
+
+HGLOBAL BuildDropBlock(std::span<const char16_t> staged) {
+    const std::optional<std::size_t> size = DropBlockSize(staged.size());
+    if (!size) return nullptr;
+    return BuildBlock(*size, [&](unsigned char* bytes) {
+        WriteDropBlock(staged, std::span<unsigned char>(bytes, *size));
+    });
+}
+
+UINT PreferredDropEffectFormat() {
+    static const UINT format = RegisterClipboardFormatW(L"Preferred DropEffect");
+    return format;
+}
+
+FileListBlocks BuildFileListBlocks(std::span<const char16_t> files,
+                                   std::span<const char16_t> text) {
+    FileListBlocks blocks;
+    blocks.files.reset(BuildDropBlock(files));
+    // The text and its zero unit; the zeroed memory holds that unit already.
+    if (text.size() < std::numeric_limits<std::size_t>::max() / 2) {
+        blocks.text.reset(BuildBlock(2 * (text.size() + 1), [&](unsigned char* bytes) {
+            if (!text.empty()) std::memcpy(bytes, text.data(), 2 * text.size());
+        }));
+    }
+    const DWORD effect = DROPEFFECT_COPY;
+    blocks.effect.reset(BuildBlock(
+        sizeof effect, [&](unsigned char* bytes) { std::memcpy(bytes, &effect, sizeof effect); }));
+    if (!blocks) return {};
+    return blocks;
+}
+
+HGLOBAL DuplicateBlock(HGLOBAL block) {
+    const SIZE_T size = GlobalSize(block);
+    const void* from = GlobalLock(block);
+    if (!from) return nullptr;
+    HGLOBAL copy = BuildBlock(size, [&](unsigned char* bytes) { std::memcpy(bytes, from, size); });
+    GlobalUnlock(block);
+    return copy;
+}
+
+void ClipboardFileList::Place(HWND owner, FileListBlocks blocks) {
     if (!OpenClipboard(owner)) return;
     EmptyClipboard();
-    placed_ = SetClipboardData(CF_HDROP, block.get()) != nullptr;
-    if (placed_) block.release();  // the system's now
+    placed_ = false;
+    const struct {
+        UINT format;
+        OwnedGlobal& block;
+    } formats[] = {
+        {CF_HDROP, blocks.files},
+        {CF_UNICODETEXT, blocks.text},
+        {PreferredDropEffectFormat(), blocks.effect},
+    };
+    for (const auto& [format, block] : formats) {
+        if (block && SetClipboardData(format, block.get()) != nullptr) {
+            block.release();  // the system's now
+            placed_ = true;
+        }
+    }
     CloseClipboard();
     // The clipboard holds our file list until this number changes.
     sequence_ = GetClipboardSequenceNumber();

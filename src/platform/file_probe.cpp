@@ -80,6 +80,7 @@ bool DiskFileProbe::FolderMissing(const std::u16string& folder) {
 std::unique_ptr<FolderListing> DiskFileProbe::ListFolder(const std::u16string& folder,
                                                          std::size_t room, bool& tooMany) {
     tooMany = false;
+    if (!ListsFolders) return nullptr;
     std::wstring pattern(WideText(folder));
     pattern += L'*';
     if (!FitsAnsiCall(pattern.c_str())) return nullptr;

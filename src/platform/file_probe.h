@@ -25,6 +25,8 @@ class DiskFileProbe final : public FileProbe {
     // fetched in large blocks; each entry with the existence test's rule applied to it.
     std::unique_ptr<FolderListing> ListFolder(const std::u16string& folder, std::size_t room,
                                               bool& tooMany) override;
+    // False: no folder is listed, every file is tested alone (to compare the two).
+    bool ListsFolders = true;
 
     // The two ways of answering, exposed so the tests can prove they agree.
     static bool ExistsBySearch(const std::u16string& location);      // FindFirstFileW

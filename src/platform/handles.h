@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <shellapi.h>
+#include <unknwn.h>
 
 namespace sonvista::win {
 
@@ -58,6 +59,13 @@ struct Null {
     static constexpr Handle Empty() noexcept { return nullptr; }
     static void Free(Handle h) noexcept { FreeFn(h); }
 };
+// A COM interface pointer: the owner holds one reference.
+template <class T>
+struct Com {
+    using Handle = T*;
+    static constexpr Handle Empty() noexcept { return nullptr; }
+    static void Free(Handle h) noexcept { h->Release(); }
+};
 }  // namespace traits
 
 using OwnedFile = Unique<traits::File>;
@@ -66,46 +74,13 @@ using OwnedIcon = Unique<traits::Null<HICON, DestroyIcon>>;
 using OwnedImageList = Unique<traits::Null<HIMAGELIST, ImageList_Destroy>>;
 using OwnedFont = Unique<traits::Null<HFONT, DeleteObject>>;
 using OwnedBitmap = Unique<traits::Null<HBITMAP, DeleteObject>>;
+using OwnedBrush = Unique<traits::Null<HBRUSH, DeleteObject>>;
 using OwnedMenu = Unique<traits::Null<HMENU, DestroyMenu>>;
 using OwnedGlobal = Unique<traits::Null<HGLOBAL, GlobalFree>>;
 // The file list a drop hands to its window: the window owns it until DragFinish.
 using OwnedDrop = Unique<traits::Null<HDROP, DragFinish>>;
 using OwnedModule = Unique<traits::Null<HMODULE, FreeLibrary>>;
-
-// One reference to a COM object, released with it.
 template <class T>
-class OwnedCom {
-  public:
-    OwnedCom() noexcept = default;
-    OwnedCom(OwnedCom&& other) noexcept : p_(other.p_) { other.p_ = nullptr; }
-    OwnedCom& operator=(OwnedCom&& other) noexcept {
-        if (this != &other) {
-            reset();
-            p_ = other.p_;
-            other.p_ = nullptr;
-        }
-        return *this;
-    }
-    OwnedCom(const OwnedCom&) = delete;
-    OwnedCom& operator=(const OwnedCom&) = delete;
-    ~OwnedCom() { reset(); }
-
-    T* get() const noexcept { return p_; }
-    T* operator->() const noexcept { return p_; }
-    T& operator*() const noexcept { return *p_; }
-    explicit operator bool() const noexcept { return p_ != nullptr; }
-    // Where a call that hands out a reference puts it; the one held before is released.
-    T** put() noexcept {
-        reset();
-        return &p_;
-    }
-    void reset() noexcept {
-        if (p_) p_->Release();
-        p_ = nullptr;
-    }
-
-  private:
-    T* p_ = nullptr;
-};
+using OwnedCom = Unique<traits::Com<T>>;
 
 }  // namespace sonvista::win

@@ -1,8 +1,10 @@
 #include "platform/shell_icons.h"
 
+#include <objbase.h>
 #include <shellapi.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -25,18 +27,49 @@ HICON GenericDocumentIcon(HINSTANCE instance, int documentIconId) {
 
 }  // namespace
 
-void ShellTypeIcons::AppendIconFor(const std::u16string& location, std::uint16_t& iconIndex) {
-    HICON icon = nullptr;
+ShellTypeIcons::~ShellTypeIcons() {
+    if (looking_.valid()) {
+        const Found left = looking_.get();
+        if (left.icon) DestroyIcon(left.icon);
+    }
+}
+
+ShellTypeIcons::Found ShellTypeIcons::Look(HINSTANCE instance, std::u16string location,
+                                           WORD index) {
+    Found found{nullptr, index};
     // A location that does not fit the shell's path buffer is not cut short (that would name
     // another file); its type gets the generic icon. The system sees it up to its first NUL.
     const std::size_t length = UpToNul(location).size();
-    if (length < MAX_PATH) {
-        wchar_t path[MAX_PATH];
-        std::memcpy(path, location.c_str(), (length + 1) * sizeof(wchar_t));
-        WORD index = iconIndex;
-        icon = ExtractAssociatedIconW(instance_, path, &index);
-        iconIndex = index;
+    if (length >= MAX_PATH) return found;
+    wchar_t path[MAX_PATH];
+    std::memcpy(path, location.c_str(), (length + 1) * sizeof(wchar_t));
+    // The shell wants COM on the thread that asks it.
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    found.icon = ExtractAssociatedIconW(instance, path, &found.index);
+    if (SUCCEEDED(com)) CoUninitialize();
+    return found;
+}
+
+bool ShellTypeIcons::AppendIconFor(const std::u16string& location, std::uint16_t& iconIndex) {
+    // A file of its own drive answers within moments; the window waits that long.
+    constexpr std::chrono::milliseconds kWaitAtMost{15};
+    if (looking_.valid() && lookingAt_ != location) {
+        // A lookup for a file no longer asked about (its load was stopped) is let go.
+        const Found left = looking_.get();
+        if (left.icon) DestroyIcon(left.icon);
     }
+    if (!looking_.valid()) {
+        lookingAt_ = location;
+        looking_ = std::async(std::launch::async, Look, instance_, location, iconIndex);
+    }
+    if (looking_.wait_for(kWaitAtMost) != std::future_status::ready) return false;
+    const Found found = looking_.get();
+    iconIndex = found.index;
+    Append(found.icon);
+    return true;
+}
+
+void ShellTypeIcons::Append(HICON icon) {
     // The list keeps its own copy of the image; the icon itself is not needed afterwards.
     const OwnedIcon typeIcon(icon ? icon : GenericDocumentIcon(instance_, documentIconId_));
     const int count = ImageList_GetImageCount(images_);

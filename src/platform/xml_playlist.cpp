@@ -113,14 +113,15 @@ XmlReading StartReading(ByteSource& source) {
     const auto create = reinterpret_cast<CreateReader>(
         reinterpret_cast<void*>(GetProcAddress(reading.module.get(), "CreateXmlReader")));
     if (!create) return reading;
-    OwnedCom<IXmlReader> reader;
-    if (FAILED(create(__uuidof(IXmlReader), reinterpret_cast<void**>(reader.put()), nullptr)))
+    IXmlReader* created = nullptr;
+    if (FAILED(create(__uuidof(IXmlReader), reinterpret_cast<void**>(&created), nullptr)))
         return reading;
-    OwnedCom<IStream> stream;
-    *stream.put() = new SourceStream(source);
-    if (FAILED(reader->SetProperty(XmlReaderProperty_DtdProcessing, DtdProcessing_Prohibit)) ||
-        FAILED(reader->SetProperty(XmlReaderProperty_MaxElementDepth, kMaxXmlDepth)) ||
-        FAILED(reader->SetInput(stream.get())))
+    OwnedCom<IXmlReader> reader(created);
+    const OwnedCom<IStream> stream(new SourceStream(source));
+    if (FAILED(
+            reader.get()->SetProperty(XmlReaderProperty_DtdProcessing, DtdProcessing_Prohibit)) ||
+        FAILED(reader.get()->SetProperty(XmlReaderProperty_MaxElementDepth, kMaxXmlDepth)) ||
+        FAILED(reader.get()->SetInput(stream.get())))
         return reading;
     reading.reader = std::move(reader);
     return reading;
@@ -214,10 +215,10 @@ XmlRoot XmlRootOf(std::string_view head) {
     if (!reading.reader) return XmlRoot::Other;
     XmlNodeType type = XmlNodeType_None;
     HRESULT result = S_OK;
-    while ((result = reading.reader->Read(&type)) == S_OK) {
+    while ((result = reading.reader.get()->Read(&type)) == S_OK) {
         if (type == XmlNodeType_Element)
-            return ElementIn(Element::Other, true, LocalName(*reading.reader),
-                             NamespaceOf(*reading.reader)) == Element::Other
+            return ElementIn(Element::Other, true, LocalName(*reading.reader.get()),
+                             NamespaceOf(*reading.reader.get())) == Element::Other
                        ? XmlRoot::Other
                        : XmlRoot::Playlist;
     }
@@ -231,7 +232,7 @@ ReadEnd XmlPlaylistReader::Read(PlaylistState& state, const std::function<bool()
     } closing{file_};
     XmlReading reading = StartReading(file_);
     if (!reading.reader) return ReadEnd::Damaged;
-    IXmlReader& reader = *reading.reader;
+    IXmlReader& reader = *reading.reader.get();
 
     std::vector<Element> open;  // the elements the reader is in
     std::u16string location, title, attribute;

@@ -192,6 +192,23 @@ void TListView::SelectAll() {
     Perform(LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&state));
 }
 
+void TListView::SelectOnly(int row) {
+    LVITEMA state{};
+    state.stateMask = LVIS_SELECTED;
+    state.state = 0;
+    Perform(LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&state));
+    state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    state.state = LVIS_SELECTED | LVIS_FOCUSED;
+    Perform(LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&state));
+    Perform(LVM_SETSELECTIONMARK, 0, row);
+}
+
+win::OwnedImageList TListView::CreateDragImage(int row, POINT& topLeft) const {
+    topLeft = {};
+    return win::OwnedImageList(reinterpret_cast<HIMAGELIST>(Perform(
+        LVM_CREATEDRAGIMAGE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&topLeft))));
+}
+
 LRESULT TListView::Notify(NMHDR& header) {
     switch (header.code) {
         // The window is a Unicode window, so the list asks in UTF-16.
@@ -206,6 +223,20 @@ LRESULT TListView::Notify(NMHDR& header) {
         }
         case LVN_ODFINDITEMW:
             return FindRow(reinterpret_cast<const NMLVFINDITEMW&>(header));
+        case LVN_BEGINDRAG: {
+            const auto& drag = reinterpret_cast<const NMLISTVIEW&>(header);
+            if (drag.iItem < 0 || drag.iItem >= Count()) return 0;
+            {
+                // The click that starts a drag may have stopped the drawing (SelectsInBulk); it
+                // goes on during the drag.
+                const TListViewUpdate update(*this);
+                if (!(Perform(LVM_GETITEMSTATE, static_cast<WPARAM>(drag.iItem), LVIS_SELECTED) &
+                      LVIS_SELECTED))
+                    SelectOnly(drag.iItem);
+            }
+            if (OnBeginDrag) OnBeginDrag(drag.iItem, drag.ptAction);
+            return 0;
+        }
         // The rows carry nothing of the list's: no notification per removed row is needed.
         case LVN_DELETEALLITEMS:
             return TRUE;

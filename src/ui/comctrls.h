@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/selection.h"
+#include "platform/handles.h"
 #include "ui/controls.h"
 
 namespace sonvista::ui {
@@ -95,6 +96,10 @@ class TListView : public TWinControl {
     // the list's own count, they are asked of the list row by row first.
     const SelectedRows& Selection();
 
+    // The list's own picture of a row being dragged (its image and caption), and where the
+    // picture's top left corner is in the list's client area; null when the list makes none.
+    win::OwnedImageList CreateDragImage(int row, POINT& topLeft) const;
+
     // Drawing stops until the matching EndUpdate; then the list is redrawn once.
     void BeginUpdate();
     void EndUpdate();
@@ -110,6 +115,9 @@ class TListView : public TWinControl {
     std::function<void(int row, int column, wchar_t* text, std::size_t room)> OnGetText;
     // A row's image in the small image list.
     std::function<int(int row)> OnGetImage;
+    // The rows are dragged with the left button, from `row` at `at` (client coordinates). A
+    // row that was not selected has been selected alone first.
+    std::function<void(int row, POINT at)> OnBeginDrag;
 
   protected:
     LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
@@ -117,6 +125,8 @@ class TListView : public TWinControl {
   private:
     // A notification the list sent its parent, which sends it back here.
     LRESULT Notify(NMHDR& header);
+    // Selects `row` alone and gives it the focus.
+    void SelectOnly(int row);
     // Takes in a change of selection the list told of; true when there was one.
     bool NoteSelection(const NMHDR& header);
     // Typing in the list looks for the first row from `find.iStart` on whose caption starts

@@ -2,6 +2,8 @@
 #include "harness.h"
 #include "scenarios.h"
 
+#include <ole2.h>
+
 namespace e2e {
 
 namespace {
@@ -70,7 +72,8 @@ void CopyScenario() {
     Click(t.RowPoint(0));
     Chord({VK_CONTROL, 'C'});
     CheckDrop("Control+C again with row 0 selected", Locations({0}));
-    Check(!ClipboardHas(CF_TEXT), "the second copy emptied the clipboard first");
+    Check(ClipboardText() != "left by the driver", "the second copy emptied the clipboard first",
+          Quote(ClipboardText()));
 
     Click(t.RowPoint(0), true);
     Check(!t.ButtonEnabled(kCopyButton), "nothing selected, Copy disabled");
@@ -86,6 +89,46 @@ void CopyScenario() {
     CheckDrop("Control+C with all rows selected", Locations({0, 1, 2, 3, 4}));
     Check(t.Close(), "the program closes");
     Check(ClipboardFormatCount() == 0, "closing the program empties the clipboard",
+          Format("%d formats", ClipboardFormatCount()));
+}
+
+void CopyFormatsScenario() {
+    BeginScenario("copy-formats");
+    // Beside the file list: every selected row's path as text, the stream's URL included, and
+    // the effect a paste is to have.
+    const char list[] = "C:\\test\\formats.m3u";
+    WriteBytes(
+        list,
+        "#EXTINF:1,Song\r\nC:\\test\\a.mp3\r\n#EXTINF:1,Radio\r\nhttp://radio.example/live\r\n"
+        "#EXTINF:1,Relative\r\ngone2.mp3\r\n");
+    Target t;
+    if (!t.Start()) return;
+    if (!Check(t.OpenPlaylistIn("C:\\test", "formats.m3u") && t.RowCount() == 3,
+               "formats.m3u is listed", Format("%d rows", t.RowCount())))
+        return;
+    Click(t.RowPoint(0));
+    Chord({VK_CONTROL, 'A'});
+    Check(WaitUntil([&] { return t.SelectedCount() == 3; }, 2000), "all three rows selected");
+    ClipboardClear();
+    Chord({VK_CONTROL, 'C'});
+    CheckDrop("Control+C with a stream among the rows",
+              {L"C:\\test\\a.mp3", L"C:\\test\\gone2.mp3"});
+    const std::wstring text =
+        L"C:\\test\\a.mp3\r\nhttp://radio.example/live\r\nC:\\test\\gone2.mp3";
+    std::vector<unsigned char> want(
+        reinterpret_cast<const unsigned char*>(text.c_str()),
+        reinterpret_cast<const unsigned char*>(text.c_str() + text.size() + 1));
+    const std::vector<unsigned char> got = ClipboardBytes(CF_UNICODETEXT);
+    Check(got == want,
+          "CF_UNICODETEXT: the paths in list order, CR LF between, a zero unit after the last",
+          FirstDifference(got, want));
+    const std::vector<unsigned char> effect =
+        ClipboardBytes(RegisterClipboardFormatW(L"Preferred DropEffect"));
+    Check(effect == std::vector<unsigned char>{DROPEFFECT_COPY, 0, 0, 0},
+          "\"Preferred DropEffect\" is the DWORD DROPEFFECT_COPY",
+          FirstDifference(effect, {1, 0, 0, 0}));
+    Check(t.Close(), "the program closes");
+    Check(ClipboardFormatCount() == 0, "closing the program takes all three off the clipboard",
           Format("%d formats", ClipboardFormatCount()));
 }
 

@@ -8,7 +8,8 @@
 #   --locale NAME  run Wine under LC_ALL=NAME (ru_RU.UTF-8 gives the ANSI code page 1251)
 #   --shot FILE    where the screenshot scenario writes its PNG
 #   --slow-drive MS N  a drive S: whose every file call waits MS milliseconds, holding N empty
-#                  files \dNNNN\NNNNNNN.mp3, a thousand to a folder (tests/slowdrive)
+#                  files \dNNNN\NNNNNNN.mp3, three to a folder, too few for a folder to be
+#                  listed for them: each is checked alone (tests/slowdrive)
 # The driver and the program are both 64-bit (run under wine64) or both 32-bit (run under 32-bit
 # Wine through qemu-i386, see cmake/wine-env.sh).
 # Environment: SONVISTA_WINEPREFIX (see cmake/wine-env.sh); the e2e prefix is its sibling
@@ -129,8 +130,8 @@ if [ -n "$slow_ms" ]; then
 import os, sys
 root, n = sys.argv[1], int(sys.argv[2])
 for i in range(n):
-    d = os.path.join(root, "d%04d" % (i // 1000))
-    if i % 1000 == 0:
+    d = os.path.join(root, "d%04d" % (i // 3))
+    if i % 3 == 0:
         os.makedirs(d, exist_ok=True)
     open(os.path.join(d, "%07d.mp3" % i), "w").close()
 PY

@@ -190,16 +190,21 @@ void MoveAndSettle(POINT p) {
     Settle(100);
     MouseMove(p.x, p.y);
 }
-}  // namespace
 
-void Click(POINT p, bool withCtrl, bool withShift) {
-    // Two clicks on one spot within the double-click time would make a double click.
+// Two presses on one spot within the double-click time would make a double click: waits that
+// out when the last click was near `p`.
+void AwayFromDoubleClick(POINT p) {
     const ULONGLONG since = GetTickCount64() - g_lastClickTime;
     const ULONGLONG gap = GetDoubleClickTime() + 100;
     if (std::abs(p.x - g_lastClick.x) <= GetSystemMetrics(SM_CXDOUBLECLK) &&
         std::abs(p.y - g_lastClick.y) <= GetSystemMetrics(SM_CYDOUBLECLK) && since < gap) {
         Settle(static_cast<DWORD>(gap - since));
     }
+}
+}  // namespace
+
+void Click(POINT p, bool withCtrl, bool withShift) {
+    AwayFromDoubleClick(p);
     MoveAndSettle(p);
     // Control is held in the X server, not injected: Wine now and then takes the modifier
     // state from X again while the pointer moves, and an injected Control was lost in the
@@ -217,7 +222,8 @@ void Click(POINT p, bool withCtrl, bool withShift) {
     g_lastClickTime = GetTickCount64();
 }
 
-void Drag(POINT from, POINT to) {
+void Drag(POINT from, POINT to, const std::function<void()>& beforeRelease) {
+    AwayFromDoubleClick(from);
     MoveAndSettle(from);
     MouseButton(MOUSEEVENTF_LEFTDOWN);
     Settle(100);
@@ -227,6 +233,7 @@ void Drag(POINT from, POINT to) {
         Settle(30);
     }
     MoveAndSettle(to);
+    if (beforeRelease) beforeRelease();
     MouseButton(MOUSEEVENTF_LEFTUP);
     Settle(150);
     g_lastClick = to;
@@ -1000,6 +1007,19 @@ int ClipboardFormatCount() {
 
 bool ClipboardHas(UINT format) {
     return IsClipboardFormatAvailable(format) != 0;
+}
+
+std::vector<unsigned char> ClipboardBytes(UINT format) {
+    std::vector<unsigned char> bytes;
+    if (!ClipboardHas(format) || !OpenClipboardBounded(DriverWindow())) return bytes;
+    if (HANDLE h = GetClipboardData(format)) {
+        if (const auto* p = static_cast<const unsigned char*>(GlobalLock(h))) {
+            bytes.assign(p, p + GlobalSize(h));
+            GlobalUnlock(h);
+        }
+    }
+    CloseClipboard();
+    return bytes;
 }
 
 DropBlock ReadDrop() {

@@ -43,7 +43,9 @@ void TypeText(const std::wstring& text);
 void MouseMove(int x, int y);
 // Control and Shift are held in the X server while the button goes down and up.
 void Click(POINT p, bool withCtrl = false, bool withShift = false);
-void Drag(POINT from, POINT to);
+// Presses the left button at `from`, moves to `to` in steps, runs `beforeRelease` (if any) with
+// the button still down, and lets go.
+void Drag(POINT from, POINT to, const std::function<void()>& beforeRelease = nullptr);
 POINT Center(const RECT& r);
 
 // Runs a Linux command line through /bin/sh; returns its exit status, or -1 when it did not
@@ -254,6 +256,9 @@ bool ClipboardPutText(const char* text, bool beside = false);
 std::string ClipboardText();  // CF_TEXT, or "" without it
 int ClipboardFormatCount();
 bool ClipboardHas(UINT format);
+
+// The bytes of a format on the clipboard (GlobalSize of them), or none without it.
+std::vector<unsigned char> ClipboardBytes(UINT format);
 
 struct DropBlock {
     bool present = false;

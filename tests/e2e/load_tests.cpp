@@ -11,7 +11,7 @@ namespace e2e {
 
 namespace {
 
-// The slow drive and how many files it holds: \dNNNN\NNNNNNN.mp3, a thousand to a folder.
+// The slow drive and how many files it holds: \dNNNN\NNNNNNN.mp3, three to a folder.
 std::string SlowDrive() {
     return Env("E2E_SLOW_DRIVE");
 }
@@ -25,8 +25,7 @@ std::string SlowPlaylist() {
     std::string bytes;
     char line[64];
     for (int i = 0; i < SlowFiles(); ++i) {
-        std::snprintf(line, sizeof line, "%s\\d%04d\\%07d.mp3\r\n", SlowDrive().c_str(), i / 1000,
-                      i);
+        std::snprintf(line, sizeof line, "%s\\d%04d\\%07d.mp3\r\n", SlowDrive().c_str(), i / 3, i);
         bytes += line;
     }
     return WriteBytes(path, bytes) ? path : "";

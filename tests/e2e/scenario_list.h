@@ -30,6 +30,7 @@ E2E_SCENARIO("open-during-checks", OpenDuringChecksScenario, "loads")
 
 // Copy command
 E2E_SCENARIO("copy", CopyScenario, "copy")
+E2E_SCENARIO("copy-formats", CopyFormatsScenario, "copy")
 E2E_SCENARIO("full-paths", FullPathsScenario, "copy")
 E2E_SCENARIO("clipboard-on-exit", ClipboardOnExitScenario, "copy")
 E2E_SCENARIO("ctrl-released-outside", CtrlReleasedOutsideScenario, "copy")
@@ -37,6 +38,9 @@ E2E_SCENARIO("large-copy", LargeCopyScenario, "copy")
 E2E_SCENARIO("busy-clipboard", BusyClipboardScenario, "copy")
 E2E_SCENARIO("open-while-selected", OpenWhileSelectedScenario, "copy")
 E2E_SCENARIO("ranges", RangesScenario, "copy")
+// Rows dragged out of the list, onto another program's drop target and onto the program itself
+E2E_SCENARIO("drag-out", DragOutScenario, "copy")
+E2E_SCENARIO("drag-onto-itself", DragOntoItselfScenario, "copy")
 
 // Opening from outside: the command line and drops
 E2E_SCENARIO("command-line", CommandLineScenario, "opening")

@@ -27,7 +27,8 @@
  * Wine 8's Unix side (ntdll.so) tests a file with stat and lstat on the whole Unix path, so
  * GetFileAttributesExW waits twice and CreateFileW once (wineserver makes the open itself).
  * FindFirstFileW with a wildcard reads the whole folder at once: it waits for the folder's
- * stat and opendir, then once or twice for every entry, which Wine stats by its relative name.
+ * stat and opendir, but not for Wine's look at each entry, by its bare name from inside the
+ * folder: a share's listing brings the entries' details with their names.
  *
  * Threads wait side by side, as a share's round trips overlap: each waits in its own sleep and
  * no lock is held while it sleeps.
@@ -121,6 +122,9 @@ static int under_a_root(const char *absolute) {
  * directory), is under the slow folder. */
 static int is_slow(int dirfd, const char *path) {
     if (!path || !path[0]) return 0;
+    /* A bare name in the working directory: Wine looks at each entry of a folder it lists so,
+     * from inside the folder. A share's listing brings those details in its own round trips. */
+    if (dirfd == AT_FDCWD && path[0] != '/' && !strchr(path, '/')) return 0;
     if (path[0] == '/' && !strstr(path, "/.") && !strstr(path, "//")) return under_a_root(path);
     char base[PATH_MAX];
     base[0] = '\0';

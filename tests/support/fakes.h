@@ -57,9 +57,10 @@ class Shell final : public TypeIcons {
         bool operator==(const Call&) const = default;
     };
     explicit Shell(unsigned adds = 0) : step(adds) {}
-    void AppendIconFor(const std::u16string& location, std::uint16_t& iconIndex) override {
+    bool AppendIconFor(const std::u16string& location, std::uint16_t& iconIndex) override {
         calls.push_back({location, iconIndex});
         iconIndex = static_cast<std::uint16_t>(iconIndex + step);
+        return true;
     }
     unsigned step;
     std::vector<Call> calls;

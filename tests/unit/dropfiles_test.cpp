@@ -68,8 +68,9 @@ TEST(DropBlock, OnlyRelativeLocationsNeedTheirFullPath) {
 }
 
 // The copy's file list: the selected rows in list order, relative ones resolved, streams and
-// devices left out, each path ended by a zero unit.
-TEST(StageSelection, GivesTheSelectedFilesInListOrder) {
+// devices left out, each path ended by a zero unit. Its text: a line for every selected row,
+// the staged path or the stream or device as listed, CR LF between lines and none after.
+TEST(StageSelection, GivesTheSelectedFilesAndTheirTextInListOrder) {
     class Resolver final : public PathResolver {
       public:
         bool FullPath(const char16_t* path, std::u16string& out) override {
@@ -88,12 +89,16 @@ TEST(StageSelection, GivesTheSelectedFilesInListOrder) {
     SelectedRows selection;
     selection.Set(0, 3, true);
     selection.Set(5, 9, true);  // past the last row too
-    std::vector<char16_t> buffer;
-    const std::size_t staged = StageSelection(store, selection, resolver, buffer);
+    std::vector<char16_t> files;
+    std::vector<char16_t> text(1, u'x');  // grown from less than one line
+    const StagedCopy staged = StageSelection(store, selection, resolver, files, text);
     using namespace std::string_literals;
     EXPECT_EQ(
-        std::u16string(buffer.data(), staged),
+        std::u16string(files.data(), staged.files),
         u"C:\\a.mp3\0D:\\lists\\music\\b.mp3\0D:\0\\\\server\\share\\c.mp3\0D:unresolvable\0"s);
+    EXPECT_EQ(std::u16string(text.data(), staged.text),
+              u"C:\\a.mp3\r\nD:\\lists\\music\\b.mp3\r\nhttp://radio/live\r\nD:\r\n"
+              u"\\\\.\\COM1\r\n\\\\server\\share\\c.mp3\r\nD:unresolvable");
     EXPECT_EQ(resolver.asked, (std::vector<std::u16string>{u"D:music\\b.mp3", u"D:unresolvable"}));
 }
 

@@ -38,7 +38,8 @@ std::vector<char16_t> Staged(const std::string& text) {
         bool FullPath(const char16_t*, std::u16string&) override { return false; }
     } asListed;
     std::vector<char16_t> staged;
-    staged.resize(StageSelection(store, all, asListed, staged));
+    std::vector<char16_t> lines;
+    staged.resize(StageSelection(store, all, asListed, staged, lines).files);
     return staged;
 }
 

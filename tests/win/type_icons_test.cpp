@@ -23,6 +23,12 @@ std::u16string Wide(const std::string& ansi) {
 // application icon stands in for it.
 constexpr int kDocumentIcon = 6;
 
+// The icon of a new type, waited for: the shell looks on a thread of its own.
+void Append(TypeIcons& icons, const std::u16string& location, std::uint16_t& index) {
+    while (!icons.AppendIconFor(location, index))
+        Sleep(1);
+}
+
 class TypeIconsTest : public ::testing::Test {
   protected:
     OwnedImageList images_{ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 1, 1)};
@@ -37,7 +43,7 @@ class TypeIconsTest : public ::testing::Test {
 
 TEST_F(TypeIconsTest, ProgramWithAnIconAppendsOneImage) {
     std::uint16_t index = 0;
-    icons_.AppendIconFor(u"C:\\windows\\notepad.exe", index);
+    Append(icons_, u"C:\\windows\\notepad.exe", index);
     EXPECT_EQ(Count(), 1);
     EXPECT_TRUE(LastImageDrawn());
 }
@@ -46,14 +52,14 @@ TEST_F(TypeIconsTest, DocumentWithoutShellIconGetsTheGenericOne) {
     TempFolder folder("icons");
     ASSERT_TRUE(WriteFileAt(folder / "song.mp3", "x"));
     std::uint16_t index = 0;
-    icons_.AppendIconFor(Wide(folder / "song.mp3"), index);
+    Append(icons_, Wide(folder / "song.mp3"), index);
     EXPECT_EQ(Count(), 1);
     EXPECT_TRUE(LastImageDrawn());
     // Wine's shell falls back to icon 6 of the calling module and reports that number.
     EXPECT_EQ(index, 6);
 
-    icons_.AppendIconFor(u"C:\\windows\\notepad.exe", index);
-    icons_.AppendIconFor(Wide(folder / "song.mp3"), index);
+    Append(icons_, u"C:\\windows\\notepad.exe", index);
+    Append(icons_, Wide(folder / "song.mp3"), index);
     EXPECT_EQ(Count(), 3);
 }
 
@@ -64,7 +70,7 @@ TEST_F(TypeIconsTest, LocationOfAnyCharactersIsHandedToTheShell) {
     const std::wstring path = folder / std::wstring(L"\u6771\u4EAC \U0001F3B5.mp3");
     ASSERT_TRUE(WriteFileAt(path, "x"));
     std::uint16_t index = 42;
-    icons_.AppendIconFor(test::U16(path), index);
+    Append(icons_, test::U16(path), index);
     EXPECT_EQ(Count(), 1);
     EXPECT_EQ(index, 6);  // the shell was asked, as for song.mp3 above
 }
@@ -81,7 +87,7 @@ TEST_F(TypeIconsTest, TooLongLocationIsNotHandedToTheShell) {
         std::string location = "C:\\" + std::string(c.length - 7, 'x') + ".mp3";
         ASSERT_EQ(location.size(), c.length);
         std::uint16_t index = 42;
-        icons_.AppendIconFor(Wide(location), index);
+        Append(icons_, Wide(location), index);
         EXPECT_EQ(Count(), ++expectedCount) << c.length;
         EXPECT_EQ(index != 42, c.shellAsked) << c.length;
         EXPECT_TRUE(LastImageDrawn()) << c.length;
@@ -158,7 +164,7 @@ TEST(TypeIconsBeforePictures, PicturesStayLastAndWhole) {
     std::vector<std::vector<unsigned>> types;
     for (const std::u16string& location : locations) {
         std::uint16_t index = 0;
-        icons.AppendIconFor(location, index);
+        Append(icons, location, index);
         const int count = ImageList_GetImageCount(images.get());
         ASSERT_EQ(count, static_cast<int>(types.size()) + 2);
         EXPECT_TRUE(Drawn(images.get(), count - 1) == picture) << "after " << types.size() + 1;
