@@ -314,6 +314,89 @@ void UriFigures(std::size_t n, int runs) {
     std::printf("  ratio URIs/paths %.2f   target <= 1.1x\n", u.median / p.median);
 }
 
+// Text as it stands in XML: the five characters markup takes escaped.
+std::string XmlText(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&apos;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+// The same entries as an M3U, an XSPF and a WPL playlist: reading XML through XmlLite must cost
+// little more. The XSPF names the files as `file:` URIs, as VLC writes them; the WPL as paths,
+// as Windows Media Player does. Every file is there.
+void FormatFigures(std::size_t n, int runs) {
+    const std::vector<Entry> entries = MakeEntries(n);
+    const std::wstring m3u = Widen<wchar_t>(WritePlaylist(entries, "formats"));
+    std::string xspf =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<playlist xmlns=\"http://xspf.org/ns/0/\" version=\"1\">\n"
+        "\t<trackList>\n";
+    std::string wpl =
+        "<?wpl version=\"1.0\"?>\r\n<smil>\r\n\t<head>\r\n"
+        "\t\t<title>Bench</title>\r\n\t</head>\r\n\t<body>\r\n\t\t<seq>\r\n";
+    for (const Entry& e : entries) {
+        std::string uri = "file:///" + e.location;
+        std::replace(uri.begin(), uri.end(), '\\', '/');
+        xspf += "\t\t<track>\n\t\t\t<location>" + XmlText(uri) + "</location>\n\t\t\t<title>" +
+                XmlText(e.name) + "</title>\n\t\t</track>\n";
+        wpl += "\t\t\t<media src=\"" + XmlText(e.location) + "\" trackTitle=\"" + XmlText(e.name) +
+               "\"/>\r\n";
+    }
+    xspf += "\t</trackList>\n</playlist>\n";
+    wpl += "\t\t</seq>\r\n\t</body>\r\n</smil>\r\n";
+    std::ofstream("C:\\bench\\formats.xspf", std::ios::binary) << xspf;
+    std::ofstream("C:\\bench\\formats.wpl", std::ios::binary) << wpl;
+    const std::wstring paths[] = {m3u, L"C:\\bench\\formats.xspf", L"C:\\bench\\formats.wpl"};
+    const char* names[] = {"M3U", "XSPF", "WPL"};
+
+    // One untimed open first: all three name the same files, which the system's caches then
+    // hold. Then M3U, XSPF and WPL in turn.
+    TheMainWindow->ClearList();
+    OpenWhole(m3u);
+    std::u16string shown;
+    const std::vector<Figures> figures = InTurn(runs, 3, [&](std::size_t k) {
+        const double t = OpenAfresh(paths[k]);
+        const sonvista::PlaylistStore& rows = TheMainWindow->Rows();
+        std::size_t found = 0, named = 0;
+        for (std::size_t row = 0; row < rows.Count(); ++row) {
+            found += rows.Image(row) > 0;
+            rows.LocationText(row, shown);
+            named += shown == Widen(entries[row].location);
+        }
+        if (rows.Count() != n || found != n || named != n)
+            std::printf("  !! %s: %zu rows, %zu files found, %zu named as the path\n", names[k],
+                        rows.Count(), found, named);
+        Pump();
+        return t;
+    });
+    std::printf("\nFormats: %zu entries, every file present (%d runs)\n", n, runs);
+    Line("open, M3U", figures[0], n);
+    Line("open, as XSPF (file: URIs)", figures[1], n);
+    Line("open, as WPL", figures[2], n);
+    std::printf("  ratio XSPF/M3U %.2f   target <= 1.30\n", figures[1].median / figures[0].median);
+    std::printf("  ratio WPL/M3U %.2f   target <= 1.30\n", figures[2].median / figures[0].median);
+}
+
 // Opening a few entries while the checks of a large list still go on: they stop first.
 void CancelFigures(const std::string& large, std::size_t n, const std::string& small) {
     std::vector<double> reopen, escape;
@@ -819,6 +902,7 @@ int main(int argc, char** argv) {
         if (n != 100'000) continue;
         EncodingFigures(n, runsWanted > 0 ? runsWanted : 5);
         UriFigures(n, runsWanted > 0 ? runsWanted : 5);
+        FormatFigures(n, runsWanted > 0 ? runsWanted : 5);
         ListingFigures(runsWanted > 0 ? runsWanted : 5);
     }
 

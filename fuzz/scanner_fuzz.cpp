@@ -4,19 +4,23 @@
 // scanner leaves it: the mark dropped, or UTF-16 made UTF-8.) The playlist is on a local disk
 // and no file exists: the system is never asked about a path that may lead off this machine,
 // and a row shows the placeholder image where its location was asked about, the image of rows
-// not asked about where it is a stream or leads off this machine.
+// not asked about where it is a stream or leads off this machine. The same text read as a PLS
+// playlist must give the entries of the literal PLS rules.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/formats.h"
 #include "core/paths.h"
 #include "core/playlist.h"
+#include "core/pls.h"
 #include "fuzz_check.h"
 #include "support/eager_runner.h"
 #include "support/fakes.h"
 #include "support/literal_playlist.h"
+#include "support/literal_pls.h"
 #include "support/memory_source.h"
 #include "support/one_by_one.h"
 
@@ -113,5 +117,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     follow(state.EntryName, false);
     follow(state.EntryLocation, true);
+
+    // The same text as a PLS playlist: the entries of the literal PLS rules, in order of their
+    // numbers, however the reads fall; and the format its first characters name is one.
+    (void)KindOfHead(file);
+    support::MemorySource plsSource(bytes, support::VaryingReads{});
+    PlaylistState plsState;
+    std::vector<Row> plsRows;
+    ScanPls(plsSource, plsState, [&] {
+        plsRows.push_back({plsState.EntryName, plsState.EntryLocation});
+        plsState.EntryName.clear();
+        plsState.EntryLocation.clear();
+        return true;
+    });
+    fuzz::Check(plsSource.closes == 1 && !plsSource.readAfterClose && !plsSource.readAfterEnd,
+                "the PLS reading does not end its file once");
+    fuzz::Check(plsRows == support::LiteralPls(bytes), "PLS rows differ from the literal rules'");
     return 0;
 }

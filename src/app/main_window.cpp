@@ -15,6 +15,7 @@
 #include "app/author_dialog.h"
 #include "core/dropfiles.h"
 #include "platform/playlist_file.h"
+#include "platform/xml_playlist.h"
 #include "res/resource.h"
 #include "ui/application.h"
 
@@ -59,7 +60,9 @@ constexpr sonvista::ui::TListColumnDef kListColumns[] = {
     {"Location", 365},
 };
 
-constexpr const char* kPlaylistFilter = "Winamp Files (*.m3u)|*.m3u|All Files (*.*)|*.*";
+constexpr const char* kPlaylistFilter =
+    "Playlists (*.m3u;*.m3u8;*.pls;*.wpl;*.xspf)|*.m3u;*.m3u8;*.pls;*.wpl;*.xspf|"
+    "All Files (*.*)|*.*";
 constexpr const char* kPlaylistDefaultExt = "*.m3u";
 constexpr std::size_t kDropBufferStart = 40000;
 
@@ -297,13 +300,23 @@ void MainWindow::LoadPlaylistFile(const std::wstring& path) {
         const sonvista::ui::TWaitCursor wait;
         const std::u16string_view widePath(reinterpret_cast<const char16_t*>(path.data()),
                                            path.size());
-        result = Load.Start(file, widePath, Playlist);
+        // The format is the file's first characters' to tell.
+        sonvista::HeadSource head(file);
+        const std::unique_ptr<sonvista::EntryReader> reader =
+            sonvista::win::EntryReaderFor(head, widePath);
+        result = Load.Start(*reader, widePath, Playlist);
         List.SetCount(static_cast<int>(PlaylistRows.Count()));
         CheckTimer = SetTimer(Handle(), kCheckTimerId, kCheckEvery, nullptr);
         StatusShown = GetTickCount() - kStatusEvery;
         OnCheckProgress();
     }
     if (Checking()) SetCursor(LoadCursorA(nullptr, IDC_APPSTARTING));
+    if (result == sonvista::LoadResult::Damaged) {
+        const std::string text = "This playlist is damaged after entry " +
+                                 std::to_string(PlaylistRows.Count()) +
+                                 "; the entries before it are listed.";
+        MessageBoxA(Handle(), text.c_str(), "Error", MB_OK | MB_ICONWARNING);
+    }
     // The rows read before memory ran out stay listed; the load stops with that message.
     if (result == sonvista::LoadResult::StoreFull)
         throw sonvista::ui::Exception("Not enough memory to list more entries");

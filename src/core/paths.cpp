@@ -196,6 +196,12 @@ void PercentDecode(std::u16string& text, std::size_t from) {
     text.resize(write);
 }
 
+void UriToLocation(std::u16string& uri) {
+    if (FormIn(std::u16string_view(uri)) != LocationForm::Path) return;
+    PercentDecode(uri);
+    Backslashes(uri.data(), uri.size());
+}
+
 void Backslashes(char16_t* text, std::size_t size) noexcept {
     std::replace(text, text + size, u'/', u'\\');
 }

@@ -65,6 +65,11 @@ void FileUriToPath(std::u16string& text);
 bool FileUriNeedsDrive(std::string_view uri);
 inline constexpr std::size_t kUriHeadBytes = 300;
 
+// Makes a location given as a URI (an XSPF playlist's) what an M3U line would hold: a `file:`
+// URI or a stream stays as it is; anything else is a relative reference, whose percent escapes
+// are decoded (see PercentDecode) and whose every `/` becomes `\`.
+void UriToLocation(std::u16string& uri);
+
 // Whether `text` holds a percent escape: `%` and two hexadecimal digits.
 bool HasPercentEscape(std::string_view text) noexcept;
 

@@ -191,7 +191,8 @@ class FolderListings {
 
 }  // namespace
 
-LoadResult PlaylistLoad::Start(ByteSource& source, std::u16string_view path, PlaylistState& state) {
+LoadResult PlaylistLoad::Start(EntryReader& reader, std::u16string_view path,
+                               PlaylistState& state) {
     Cancel();
     state.EntryLocation.clear();
     state.EntryName.clear();
@@ -202,12 +203,12 @@ LoadResult PlaylistLoad::Start(ByteSource& source, std::u16string_view path, Pla
     answered_.store(0, std::memory_order_relaxed);
     answeredAsUtf8_.store(0, std::memory_order_relaxed);
     imaged_ = 0;
-    read_ = readOk_ = full_ = false;
+    read_ = readOk_ = full_ = damaged_ = false;
     onNetwork_ = probe_.OnNetwork(std::u16string(path));
 
-    thread_ = std::thread([this, &source, path, &state] {
+    thread_ = std::thread([this, &reader, &state] {
         try {
-            Test(source, path, state);
+            Test(reader, state);
         } catch (...) {
             failure_ = std::current_exception();
         }
@@ -225,10 +226,11 @@ LoadResult PlaylistLoad::Start(ByteSource& source, std::u16string_view path, Pla
         lock.unlock();
         WaitForTests();  // the reading's failure comes out here
     }
-    return full_ ? LoadResult::StoreFull : LoadResult::Done;
+    if (full_) return LoadResult::StoreFull;
+    return damaged_ ? LoadResult::Damaged : LoadResult::Done;
 }
 
-void PlaylistLoad::Test(ByteSource& source, std::u16string_view path, PlaylistState& state) {
+void PlaylistLoad::Test(EntryReader& reader, PlaylistState& state) {
     PlaylistStore& store = store_;
     // The existence of the rows of a batch. A folder found missing answers for the rest of its
     // files. What a batch needs for itself is its own, never thread_local: with the mingw-w64
@@ -292,16 +294,15 @@ void PlaylistLoad::Test(ByteSource& source, std::u16string_view path, PlaylistSt
     // 1. The file's entries into the store, each with its location as read, tested on the
     // runner's threads while the scan goes on. The texts are decoded in the file's encoding as
     // soon as it is settled, at the latest at the end of the file. Once every row is in, the
-    // caller is told; the source, the state and the path are not touched after that.
+    // caller is told; the reader and the state are not touched after that.
     runner_.Run(
         [&](RowFeed& feed) {
             {
                 constexpr std::size_t kPublishEvery = 32;
-                PlaylistText text(source, NamesUtf8Playlist(path));
                 bool full = false;
                 auto emit = [&] {
-                    if (!store.EncodingSettled() && text.EncodingSettled())
-                        store.SetEncoding(text.Encoding());
+                    if (!store.EncodingSettled() && reader.EncodingSettled())
+                        store.SetEncoding(reader.Encoding());
                     if (!store.Append(state.EntryName, state.EntryLocation)) {
                         full = true;
                         return false;
@@ -311,11 +312,12 @@ void PlaylistLoad::Test(ByteSource& source, std::u16string_view path, PlaylistSt
                     if (store.Count() % kPublishEvery == 0) feed.Publish(store.Count());
                     return true;
                 };
-                ScanPlaylist(text, state, emit);
-                if (!store.EncodingSettled()) store.SetEncoding(text.Encoding());
+                const ReadEnd end = reader.Read(state, emit);
+                if (!store.EncodingSettled()) store.SetEncoding(reader.Encoding());
                 const std::lock_guard lock(readMutex_);
                 read_ = readOk_ = true;
                 full_ = full;
+                damaged_ = end == ReadEnd::Damaged;
             }
             readDone_.notify_all();
             feed.Publish(store.Count());
@@ -397,11 +399,11 @@ int PlaylistLoad::RowImage(std::size_t row) const noexcept {
     return row < imaged_ ? store_.Image(row) : kCheckingImage;
 }
 
-LoadResult LoadPlaylist(ByteSource& source, std::u16string_view path, PlaylistState& state,
+LoadResult LoadPlaylist(EntryReader& reader, std::u16string_view path, PlaylistState& state,
                         TypeIconCache& cache, PlaylistStore& store, FileProbe& probe,
                         TypeIcons& icons, ProbeRunner& runner) {
     PlaylistLoad load(store, probe, runner);
-    const LoadResult result = load.Start(source, path, state);
+    const LoadResult result = load.Start(reader, path, state);
     load.WaitForTests();
     // A type's icon may still be looked for elsewhere.
     while (load.AssignImages(cache, icons, store.Count()) < store.Count())

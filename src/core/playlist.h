@@ -13,6 +13,7 @@
 #include <string_view>
 #include <thread>
 
+#include "core/entry_reader.h"
 #include "core/probes.h"
 #include "core/scanner.h"
 #include "core/store.h"
@@ -20,9 +21,10 @@
 
 namespace sonvista {
 
-// How the reading of a playlist ended: the whole file read, or stopped because the store could
-// not grow (the rows read until then are complete and are tested as all others).
-enum class LoadResult { Done, StoreFull };
+// How the reading of a playlist ended: the whole file read, stopped because the store could not
+// grow, or stopped at damage in the file (the rows read until then, Count() of them, are
+// complete and are tested as all others).
+enum class LoadResult { Done, StoreFull, Damaged };
 
 // One playlist's load at a time. The store, the probe and the runner are used until the tests
 // are over or cancelled; the owner reads the store's rows meanwhile, from one thread, the one
@@ -35,15 +37,20 @@ class PlaylistLoad {
     PlaylistLoad(const PlaylistLoad&) = delete;
     PlaylistLoad& operator=(const PlaylistLoad&) = delete;
 
-    // The reading half of the open command, for a playlist already opened as `source` from
-    // `path`. Cancels the load before, empties the store and the entry being assembled, reads
-    // to the end of the file and closes `source`, putting each completed entry into the store
+    // The reading half of the open command, for a playlist from `path` whose entries `reader`
+    // reads. Cancels the load before, empties the store and the entry being assembled, reads
+    // to the end of the file and closes it, putting each completed entry into the store
     // as a row; returns once every row is there. The file's text encoding is chosen as it is
     // read (see text.h). An entry cut off by the end of the file is kept only if its location
     // has more than 3 bytes; otherwise its location and name stay in `state`. Every row's
     // existence is tested through the runner, in the encoding the file turns out to have:
     // while the file is read, and after Start has returned, in the background.
-    LoadResult Start(ByteSource& source, std::u16string_view path, PlaylistState& state);
+    LoadResult Start(EntryReader& reader, std::u16string_view path, PlaylistState& state);
+    // The same for an M3U playlist already opened as `source`.
+    LoadResult Start(ByteSource& source, std::u16string_view path, PlaylistState& state) {
+        M3uReader reader(source, path);
+        return Start(reader, path, state);
+    }
 
     // Whether the tests are over: every row answered, or the load cancelled. A failure of the
     // tests comes out of here, once.
@@ -71,7 +78,7 @@ class PlaylistLoad {
 
   private:
     // The tests of the rows, run on the load's thread and the runner's.
-    void Test(ByteSource& source, std::u16string_view path, PlaylistState& state);
+    void Test(EntryReader& reader, PlaylistState& state);
 
     PlaylistStore& store_;
     FileProbe& probe_;
@@ -91,14 +98,23 @@ class PlaylistLoad {
     bool read_ = false;
     bool readOk_ = false;
     bool full_ = false;
+    bool damaged_ = false;
     std::size_t imaged_ = 0;
     std::u16string location_;  // AssignImages'
 };
 
 // The whole load in one call, for a caller that waits for it: Start, the tests, and every
 // row's image.
-LoadResult LoadPlaylist(ByteSource& source, std::u16string_view path, PlaylistState& state,
+LoadResult LoadPlaylist(EntryReader& reader, std::u16string_view path, PlaylistState& state,
                         TypeIconCache& cache, PlaylistStore& store, FileProbe& probe,
                         TypeIcons& icons, ProbeRunner& runner);
+
+// The same for an M3U playlist already opened as `source`.
+inline LoadResult LoadPlaylist(ByteSource& source, std::u16string_view path, PlaylistState& state,
+                               TypeIconCache& cache, PlaylistStore& store, FileProbe& probe,
+                               TypeIcons& icons, ProbeRunner& runner) {
+    M3uReader reader(source, path);
+    return LoadPlaylist(reader, path, state, cache, store, probe, icons, runner);
+}
 
 }  // namespace sonvista

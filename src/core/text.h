@@ -103,6 +103,9 @@ bool IsAscii(std::string_view text) noexcept;
 // room for all of them; returns how many it widened. ASCII reads the same in every encoding.
 std::size_t WidenAscii(std::string_view text, char16_t* out) noexcept;
 
+// Appends the UTF-8 of the UTF-16 `text` to `out`; an unpaired surrogate becomes U+FFFD.
+void AppendUtf8(std::u16string_view text, std::string& out);
+
 // Replaces `out` with the UTF-16 of the UTF-8 `text` (see Utf8ToUtf16).
 void DecodeUtf8(std::string_view text, std::u16string& out);
 

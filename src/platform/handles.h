@@ -79,6 +79,7 @@ using OwnedMenu = Unique<traits::Null<HMENU, DestroyMenu>>;
 using OwnedGlobal = Unique<traits::Null<HGLOBAL, GlobalFree>>;
 // The file list a drop hands to its window: the window owns it until DragFinish.
 using OwnedDrop = Unique<traits::Null<HDROP, DragFinish>>;
+using OwnedModule = Unique<traits::Null<HMODULE, FreeLibrary>>;
 template <class T>
 using OwnedCom = Unique<traits::Com<T>>;
 

@@ -19,6 +19,8 @@ E2E_SCENARIO("screenshot", ScreenshotScenario, "open")
 // current folder the open command leaves
 E2E_SCENARIO("locations", LocationsScenario, "open")
 E2E_SCENARIO("current-folder", CurrentFolderScenario, "open")
+// PLS, WPL and XSPF playlists, and a damaged one
+E2E_SCENARIO("formats", FormatsScenario, "open")
 
 // Loads on a drive whose file calls wait, as a share's do: rows at once, the window working
 // while the rows are checked, Escape, another playlist meanwhile
@@ -61,6 +63,7 @@ E2E_SCENARIO("huge-selection", HugeSelectionScenario, "robust")
 E2E_SCENARIO("huge-line", HugeLineScenario, "robust")
 E2E_SCENARIO("device-names", DeviceNamesScenario, "robust")
 E2E_SCENARIO("missing-folder", MissingFolderScenario, "robust")
+E2E_SCENARIO("hostile-xml", HostileXmlScenario, "robust")
 E2E_SCENARIO("million-entries", MillionEntriesScenario, "hostile-long")
 E2E_SCENARIO("huge-line-100mb", HugeLine100Scenario, "hostile-long")
 

@@ -263,8 +263,9 @@ void OpenDialogScenario() {
         entries += std::string(i ? "|" : "") + ansi;
     }
     const int current = filter ? static_cast<int>(SendMessageA(filter, CB_GETCURSEL, 0, 0)) : -1;
-    Check(entries == "Winamp Files (*.m3u)|All Files (*.*)" && current == 0,
-          "file types: \"Winamp Files (*.m3u)\" (selected) and \"All Files (*.*)\"",
+    Check(entries == "Playlists (*.m3u;*.m3u8;*.pls;*.wpl;*.xspf)|All Files (*.*)" && current == 0,
+          "file types: \"Playlists (*.m3u;*.m3u8;*.pls;*.wpl;*.xspf)\" (selected) and "
+          "\"All Files (*.*)\"",
           Format("%s, selected %d", Quote(entries).c_str(), current));
 
     Check(t.CancelOpenDialog(dlg), "Cancel closes the dialog");

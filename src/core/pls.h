@@ -1,0 +1,34 @@
+// The PLS playlist of Winamp and internet radio: an INI file whose `FileN=` lines give the
+// locations and `TitleN=` lines the names. Keys are matched in any case and N is any positive
+// number; the entries are listed in order of N. Every other line (`[playlist]`,
+// `NumberOfEntries=`, `LengthN=`, `Version=`, blank lines) is ignored, and so is a title
+// without a file. Lines end at CR, LF or CR LF; the text is read as an M3U playlist's is (see
+// text.h). Portable: the bytes come in through ByteSource.
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "core/entry_reader.h"
+
+namespace sonvista {
+
+// Reads `source` (the text as PlaylistText gives it) to its end and closes it, then gives the
+// entries in order of N through entry(), until it returns false.
+void ScanPls(ByteSource& source, PlaylistState& state, const std::function<bool()>& entry);
+
+class PlsReader final : public EntryReader {
+  public:
+    PlsReader(ByteSource& file, std::u16string_view path) : text_(file, NamesUtf8Playlist(path)) {}
+    ReadEnd Read(PlaylistState& state, const std::function<bool()>& entry) override {
+        ScanPls(text_, state, entry);
+        return ReadEnd::Complete;
+    }
+    bool EncodingSettled() const override { return text_.EncodingSettled(); }
+    TextEncoding Encoding() const override { return text_.Encoding(); }
+
+  private:
+    PlaylistText text_;
+};
+
+}  // namespace sonvista
