@@ -243,8 +243,9 @@ std::string MegabytesText(SIZE_T bytes);  // "12.3 MB"
 void CheckPeakMemory(Target& t, const std::string& what, const MemoryUse& start, SIZE_T allowance,
                      const std::string& why);
 // The allowance for playlists of a few megabytes at most: the open dialog's own modules, the
-// type icons, and a few copies of the input.
-inline constexpr SIZE_T kSmallInputMemory = 32 * 1024 * 1024;
+// type icons, a few copies of the input, and what the threads that read the playlist and check
+// its rows in the background hold at once (each its own copy of the location it checks).
+inline constexpr SIZE_T kSmallInputMemory = 40 * 1024 * 1024;
 inline constexpr const char* kSmallInputWhy = "the open dialog and a few copies of the input";
 
 // ---- Clipboard ---------------------------------------------------------------------------
