@@ -458,19 +458,23 @@ void SlowDriveFigures(const std::string& drive, double delayMs, std::size_t n, b
         if (TheMainWindow->List.Count() != static_cast<int>(n))
             std::printf("  !! %d rows listed\n", TheMainWindow->List.Count());
         double handling = 0, scroll = 0;
+        // What is queued, each message timed while the window handles it.
+        auto dispatch = [&] {
+            MSG msg;
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                const double t = now();
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+                handling = std::max(handling, now() - t);
+            }
+        };
         int row = 0;
         while (TheMainWindow->Checking()) {
             row = (row + 997) % static_cast<int>(n);
             const double posted = now();
             PostMessageW(list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
             for (;;) {
-                MSG msg;
-                while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                    const double t = now();
-                    TranslateMessage(&msg);
-                    DispatchMessageW(&msg);
-                    handling = std::max(handling, now() - t);
-                }
+                dispatch();
                 const auto top = static_cast<int>(SendMessageW(list, LVM_GETTOPINDEX, 0, 0));
                 const auto page = static_cast<int>(SendMessageW(list, LVM_GETCOUNTPERPAGE, 0, 0));
                 if (row >= top && row <= top + page) break;
@@ -481,13 +485,7 @@ void SlowDriveFigures(const std::string& drive, double delayMs, std::size_t n, b
             const double until = now() + 0.02;
             while (TheMainWindow->Checking() && now() < until) {
                 MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
-                MSG msg;
-                while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                    const double t = now();
-                    TranslateMessage(&msg);
-                    DispatchMessageW(&msg);
-                    handling = std::max(handling, now() - t);
-                }
+                dispatch();
             }
         }
         lastAnswer.push_back(now() - began);

@@ -66,17 +66,24 @@ int RowsAnswered(Target& t) {
     return answered;
 }
 
+// Starts the program and opens the slow playlist of `n` entries through the dialog, without
+// waiting for its checks.
+bool StartSlowOpen(Target& t, const std::string& playlist, int n) {
+    if (!Check(!SlowDrive().empty() && n >= 1000 && !playlist.empty(), "a slow drive") ||
+        !Check(t.Start(), "program starts"))
+        return false;
+    t.MakeForeground();
+    return Check(t.StartOpen(playlist), "opens through the dialog");
+}
+
 }  // namespace
 
 void ChecksInBackgroundScenario() {
     BeginScenario("checks-in-background");
     const std::string playlist = SlowPlaylist();
     const int n = SlowFiles();
-    if (!Check(!SlowDrive().empty() && n >= 1000 && !playlist.empty(), "a slow drive")) return;
     Target t;
-    if (!Check(t.Start(), "program starts")) return;
-    t.MakeForeground();
-    if (!Check(t.StartOpen(playlist), "opens through the dialog")) return;
+    if (!StartSlowOpen(t, playlist, n)) return;
 
     // Every row at once, most still waiting for their answers.
     Check(t.RowCount() == n, Format("all %d rows listed at once", n), Format("%d", t.RowCount()));
@@ -112,11 +119,8 @@ void EscapeStopsChecksScenario() {
     BeginScenario("escape-stops-checks");
     const std::string playlist = SlowPlaylist();
     const int n = SlowFiles();
-    if (!Check(!SlowDrive().empty() && n >= 1000 && !playlist.empty(), "a slow drive")) return;
     Target t;
-    if (!Check(t.Start(), "program starts")) return;
-    t.MakeForeground();
-    if (!Check(t.StartOpen(playlist), "opens through the dialog")) return;
+    if (!StartSlowOpen(t, playlist, n)) return;
     Click(t.RowPoint(0));
     Tap(VK_ESCAPE);
     Check(WaitUntil([&] { return StatusText(t).empty(); }, 1000),
@@ -137,7 +141,6 @@ void OpenDuringChecksScenario() {
     BeginScenario("open-during-checks");
     const std::string playlist = SlowPlaylist();
     const int n = SlowFiles();
-    if (!Check(!SlowDrive().empty() && n >= 1000 && !playlist.empty(), "a slow drive")) return;
     const std::string few = "C:\\test\\few.m3u";
     CreateDirectoryA("C:\\test\\few", nullptr);
     if (!Check(WriteBytes("C:\\test\\few\\a.mp3", "") &&
@@ -146,9 +149,7 @@ void OpenDuringChecksScenario() {
                "fixture"))
         return;
     Target t;
-    if (!Check(t.Start(), "program starts")) return;
-    t.MakeForeground();
-    if (!Check(t.StartOpen(playlist), "opens the slow playlist")) return;
+    if (!StartSlowOpen(t, playlist, n)) return;
     Check(SaysChecking(StatusText(t), n), "its checks go on", Escape(StatusText(t)));
     if (!Check(t.OpenPlaylist(few), "opens another playlist meanwhile")) return;
     const std::vector<Row> want = {{"", "C:few\\a.mp3", 1},
