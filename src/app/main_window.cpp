@@ -330,10 +330,14 @@ void MainWindow::OnCheckProgress() {
     const std::size_t imagedBefore = Load.Imaged();
     std::size_t imaged = imagedBefore;
     const auto began = std::chrono::steady_clock::now();
-    do {
+    // Until every row has its image, one waits for its answer (or its type's icon), or the
+    // time is up.
+    for (std::size_t before = imaged;; before = imaged) {
         imaged = Load.AssignImages(TypeCache, *TypeIcons, kImagesAtOnce);
-    } while (imaged < PlaylistRows.Count() &&
-             std::chrono::steady_clock::now() - began < kImagesFor);
+        if (imaged == PlaylistRows.Count() || imaged - before < kImagesAtOnce ||
+            std::chrono::steady_clock::now() - began >= kImagesFor)
+            break;
+    }
     if (imaged != imagedBefore || answered != ShownAnswered) List.RedrawVisible();
     ShownAnswered = answered;
     if (over && imaged == PlaylistRows.Count()) return EndChecking();
