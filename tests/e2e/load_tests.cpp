@@ -50,11 +50,19 @@ bool SaysChecking(const std::wstring& status, int total) {
 }
 
 // The pixels of the hourglass (res/hourglass.bmp) a row's icon shows: its sand, exactly.
+// The row is scrolled into sight first; on a busy machine its drawing may take a while.
 int HourglassPixels(Target& t, int row) {
     SendMessageA(t.list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
-    Settle(100);
-    return CountPixels(t.RowRect(row, LVIR_ICON),
-                       [](int red, int g, int b) { return red == 220 && g == 170 && b == 60; });
+    int sand = 0;
+    WaitUntil(
+        [&] {
+            sand = CountPixels(t.RowRect(row, LVIR_ICON), [](int red, int g, int b) {
+                return red == 220 && g == 170 && b == 60;
+            });
+            return sand >= 10;
+        },
+        2000, 50);
+    return sand;
 }
 
 // How many of the rows show their type's image (1: every file is an .mp3 and exists).
