@@ -29,13 +29,14 @@ class EntryReader {
     virtual TextEncoding Encoding() const = 0;
 };
 
-// An M3U playlist: lines through ScanPlaylist, in the encoding PlaylistText chooses.
-class M3uReader final : public EntryReader {
+// A playlist of text lines, in the encoding PlaylistText chooses, whose entries `Scan` reads.
+template <void (*Scan)(ByteSource&, PlaylistState&, const std::function<bool()>&)>
+class TextReader final : public EntryReader {
   public:
     // `path`: the playlist's own path, whose name may say UTF-8.
-    M3uReader(ByteSource& file, std::u16string_view path) : text_(file, NamesUtf8Playlist(path)) {}
+    TextReader(ByteSource& file, std::u16string_view path) : text_(file, NamesUtf8Playlist(path)) {}
     ReadEnd Read(PlaylistState& state, const std::function<bool()>& entry) override {
-        ScanPlaylist(text_, state, entry);
+        Scan(text_, state, entry);
         return ReadEnd::Complete;
     }
     bool EncodingSettled() const override { return text_.EncodingSettled(); }
@@ -44,5 +45,8 @@ class M3uReader final : public EntryReader {
   private:
     PlaylistText text_;
 };
+
+// An M3U playlist: lines through ScanPlaylist.
+using M3uReader = TextReader<ScanPlaylist>;
 
 }  // namespace sonvista

@@ -17,18 +17,6 @@ namespace sonvista {
 // entries in order of N through entry(), until it returns false.
 void ScanPls(ByteSource& source, PlaylistState& state, const std::function<bool()>& entry);
 
-class PlsReader final : public EntryReader {
-  public:
-    PlsReader(ByteSource& file, std::u16string_view path) : text_(file, NamesUtf8Playlist(path)) {}
-    ReadEnd Read(PlaylistState& state, const std::function<bool()>& entry) override {
-        ScanPls(text_, state, entry);
-        return ReadEnd::Complete;
-    }
-    bool EncodingSettled() const override { return text_.EncodingSettled(); }
-    TextEncoding Encoding() const override { return text_.Encoding(); }
-
-  private:
-    PlaylistText text_;
-};
+using PlsReader = TextReader<ScanPls>;
 
 }  // namespace sonvista
