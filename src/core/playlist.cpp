@@ -90,10 +90,10 @@ class FolderListings {
     struct Folder {
         std::atomic<bool> listed{false};
         std::unique_ptr<FolderListing> listing;  // final once listed
-        // Under the shard's lock:
-        std::size_t met = 0;
-        std::size_t listAt = kListAfter;  // 0: never
-        bool busy = false;                // a test lists it now
+        std::atomic<std::size_t> met{0};         // its files come to be tested so far
+        // Written under the shard's lock:
+        std::atomic<std::size_t> listAt{kListAfter};  // 0: never
+        std::atomic<bool> busy{false};                // a test lists it now
         // The single tests of its files so far, and the time they took.
         std::atomic<std::size_t> tested{0};
         std::atomic<Clock::rep> testTime{0};
@@ -127,13 +127,16 @@ class FolderListings {
         }
         if (node->listed.load(std::memory_order_acquire)) return node->listing.get();
 
+        // Most files go no further, and take no lock: their folder is not to be listed now.
+        const std::size_t met = node->met.fetch_add(1, std::memory_order_relaxed) + 1;
+        if (!node->busy.load(std::memory_order_relaxed) && !Due(*node, met)) return nullptr;
+
         std::unique_lock lock(shard.mutex);
-        ++node->met;
-        shard.listed.wait(lock, [&] { return !node->busy; });
+        shard.listed.wait(lock, [&] { return !node->busy.load(std::memory_order_relaxed); });
         if (node->listed.load(std::memory_order_relaxed)) return node->listing.get();
-        if (node->listAt == 0 || node->met < node->listAt || !Waited(*node)) return nullptr;
-        node->busy = true;
-        const std::size_t room = kRoomPerFile * node->met;
+        if (!Due(*node, met)) return nullptr;
+        node->busy.store(true, std::memory_order_relaxed);
+        const std::size_t room = kRoomPerFile * node->met.load(std::memory_order_relaxed);
         lock.unlock();
         bool tooMany = false;
         std::unique_ptr<FolderListing> listing;
@@ -141,18 +144,19 @@ class FolderListings {
             listing = probe_.ListFolder(std::u16string(folder), room, tooMany);
         } catch (...) {
             lock.lock();
-            node->busy = false;
-            node->listAt = 0;
+            node->busy.store(false, std::memory_order_relaxed);
+            node->listAt.store(0, std::memory_order_relaxed);
             shard.listed.notify_all();
             throw;
         }
         lock.lock();
-        node->busy = false;
+        node->busy.store(false, std::memory_order_relaxed);
         if (listing) {
             node->listing = std::move(listing);
             node->listed.store(true, std::memory_order_release);
         } else {
-            node->listAt = tooMany ? 2 * node->met : 0;
+            node->listAt.store(tooMany ? 2 * node->met.load(std::memory_order_relaxed) : 0,
+                               std::memory_order_relaxed);
         }
         shard.listed.notify_all();
         return node->listing.get();
@@ -167,6 +171,11 @@ class FolderListings {
 
   private:
     static constexpr std::size_t kShards = 16;
+    // Whether a folder is to be listed now that `met` of its files came to be tested.
+    bool Due(const Folder& folder, std::size_t met) const noexcept {
+        const std::size_t listAt = folder.listAt.load(std::memory_order_relaxed);
+        return listAt != 0 && met >= listAt && Waited(folder);
+    }
     // Whether the single tests of a folder's files waited on the storage.
     bool Waited(const Folder& folder) const noexcept {
         const std::size_t tested = folder.tested.load(std::memory_order_relaxed);
