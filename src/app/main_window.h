@@ -87,7 +87,9 @@ class MainWindow : public sonvista::ui::TForm {
     // The rows on show; the list asks for them.
     const sonvista::PlaylistStore& Rows() const noexcept { return PlaylistRows; }
     // Runs the existence tests of every load.
-    sonvista::ThreadedProbeRunner Probes;
+    sonvista::ThreadedProbeRunner Probes{sonvista::ThreadedProbeRunner::DefaultWorkers(),
+                                         sonvista::ThreadedProbeRunner::kMaxWorkers,
+                                         sonvista::win::ProcessCpuSeconds};
     // The existence test every load asks.
     sonvista::win::DiskFileProbe FileProbe;
 

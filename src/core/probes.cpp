@@ -95,31 +95,40 @@ class Feed final : public RowFeed {
 namespace {
 
 // Starts more workers while the tests wait and more of them answer more rows per second: the
-// rate since the last start must have risen by a quarter over the rate before it.
+// rate since the last start must have risen by a quarter over the rate before it. The first
+// rate is that of the workers the run began with, taken over kInterval at least. With a
+// processor clock, an interval in which the process kept half the cores (one at least) busy
+// ends the growth: the tests are working, not waiting.
 class Growth {
   public:
     using Clock = std::chrono::steady_clock;
 
-    Growth(unsigned workers, unsigned maxWorkers) : workers_(workers), max_(maxWorkers) {}
+    Growth(unsigned maxWorkers, ThreadedProbeRunner::CpuClock cpu)
+        : max_(maxWorkers),
+          cpu_(cpu),
+          busyCores_(std::max(1.0, 0.5 * std::thread::hardware_concurrency())),
+          last_(Clock::now()),
+          cpuAtLast_(cpu ? cpu() : 0.0) {}
 
     // A row answered.
     void Answered(std::size_t rows) noexcept {
         answered_.fetch_add(rows, std::memory_order_relaxed);
     }
 
-    // After a batch whose tests waited: how many workers to start now (0 for none). `unclaimed`
-    // is how many rows no worker has taken yet; more workers than that would find nothing.
-    unsigned More(std::size_t unclaimed) {
-        if (stopped_.load(std::memory_order_relaxed)) return 0;
-        const std::lock_guard lock(mutex_);
+    bool Stopped() const noexcept { return stopped_.load(std::memory_order_relaxed); }
+
+    // After a batch whose tests waited: how many workers to start now (0 for none), with
+    // `running` at work. `unclaimed` is how many rows no worker has taken yet; more workers than
+    // that would find nothing. The caller serialises the calls.
+    unsigned More(unsigned running, std::size_t unclaimed) {
+        if (Stopped() || running >= max_ || unclaimed <= running) return 0;
         const Clock::time_point now = Clock::now();
-        if (workers_ >= max_ || unclaimed <= workers_) return 0;
-        if (started_ && now - last_ < kInterval) return 0;
+        if (now - last_ < kInterval) return 0;
+        const double seconds = std::chrono::duration<double>(now - last_).count();
         const std::size_t answered = answered_.load(std::memory_order_relaxed);
-        const double rate = started_ ? static_cast<double>(answered - answeredAtLast_) /
-                                           std::chrono::duration<double>(now - last_).count()
-                                     : 0.0;
-        if (started_ && rate < rate_ * 1.25) {
+        const double rate = static_cast<double>(answered - answeredAtLast_) / seconds;
+        const double cpu = cpu_ ? cpu_() : 0.0;
+        if ((started_ && rate < rate_ * 1.25) || (cpu - cpuAtLast_) / seconds >= busyCores_) {
             stopped_.store(true, std::memory_order_relaxed);
             return 0;
         }
@@ -127,9 +136,8 @@ class Growth {
         rate_ = rate;
         last_ = now;
         answeredAtLast_ = answered;
-        const unsigned more = std::min(workers_, max_ - workers_);
-        workers_ += more;
-        return more;
+        cpuAtLast_ = cpu;
+        return std::min(running, max_ - running);
     }
 
   private:
@@ -137,12 +145,13 @@ class Growth {
     static constexpr std::chrono::milliseconds kInterval{20};
     std::atomic<std::size_t> answered_{0};
     std::atomic<bool> stopped_{false};
-    std::mutex mutex_;
-    unsigned workers_;
     const unsigned max_;
-    bool started_ = false;
-    Clock::time_point last_{};
+    const ThreadedProbeRunner::CpuClock cpu_;
+    const double busyCores_;
+    bool started_ = false;  // a start has been made
+    Clock::time_point last_;
     std::size_t answeredAtLast_ = 0;
+    double cpuAtLast_;
     double rate_ = 0;
 };
 
@@ -160,15 +169,15 @@ void ThreadedProbeRunner::Run(const std::function<void(RowFeed&)>& produce, cons
         if (!failure) failure = std::move(error);
         failed = true;
     };
-    Growth growth(workers, maxWorkers_);
+    Growth growth(maxWorkers_, cpu_);
     // The threads started, the calling one not among them; never more than fit, so that a
     // worker that starts another never moves those being joined.
     std::vector<std::thread> threads;
     threads.reserve(maxWorkers_);
     std::mutex threadsMutex;
     std::function<void()> work;
-    auto start = [&](unsigned count) {
-        const std::lock_guard lock(threadsMutex);
+    // Starts `count` threads more; threadsMutex is held.
+    auto startLocked = [&](unsigned count) {
         for (unsigned i = 0; i < count && threads.size() + 1 < maxWorkers_; ++i) {
             try {
                 threads.emplace_back(work);
@@ -183,7 +192,24 @@ void ThreadedProbeRunner::Run(const std::function<void(RowFeed&)>& produce, cons
     // More than one batch: the workers start. The calling thread joins them once it has
     // produced.
     Feed feed(
-        kBatch, [&] { start(workers - 1); }, kBatch * workers);
+        kBatch,
+        [&] {
+            const std::lock_guard lock(threadsMutex);
+            startLocked(workers - 1);
+        },
+        kBatch * workers);
+    // After a batch whose tests waited: as many threads more as the growth asks for. A worker
+    // that comes while another is starting threads goes back to its rows; waiting there would
+    // count against the rate the next start is judged by.
+    auto grow = [&] {
+        if (growth.Stopped()) return;
+        const std::unique_lock lock(threadsMutex, std::try_to_lock);
+        if (!lock) return;
+        const std::size_t claimed = next.load(std::memory_order_relaxed);
+        const std::size_t published = feed.WaitFor(0);
+        startLocked(growth.More(static_cast<unsigned>(threads.size() + 1),
+                                published > claimed ? published - claimed : 0));
+    };
     // Each batch is claimed once, then waited for until its rows are published.
     work = [&] {
         try {
@@ -200,11 +226,7 @@ void ThreadedProbeRunner::Run(const std::function<void(RowFeed&)>& produce, cons
                 growth.Answered(last - from);
                 if (took > kSlowTest * (last - from)) {
                     size = 1;
-                    const std::size_t claimed = next.load(std::memory_order_relaxed);
-                    const std::size_t published = feed.WaitFor(0);
-                    if (const unsigned more =
-                            growth.More(published > claimed ? published - claimed : 0))
-                        start(more);
+                    grow();
                 } else {
                     size = std::min(size * 2, kBatch);
                 }

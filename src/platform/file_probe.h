@@ -1,4 +1,5 @@
-// The existence test of the system's files, and whether a playlist lies on another machine.
+// The existence test of the system's files, whether a playlist lies on another machine, and the
+// processor time the tests have taken.
 #pragma once
 
 #include <windows.h>
@@ -33,5 +34,8 @@ class DiskFileProbe final : public FileProbe {
     static bool ExistsByAttributes(const std::u16string& location);  // GetFileAttributesExW
     static bool NeedsSearch(const std::u16string& location);         // wildcards and the like
 };
+
+// The processor time, user and kernel, of every thread the process has run, in seconds.
+double ProcessCpuSeconds();
 
 }  // namespace sonvista::win

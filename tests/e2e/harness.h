@@ -242,9 +242,9 @@ std::string MegabytesText(SIZE_T bytes);  // "12.3 MB"
 // had started); `why` says how the allowance follows from the input. Prints the figures.
 void CheckPeakMemory(Target& t, const std::string& what, const MemoryUse& start, SIZE_T allowance,
                      const std::string& why);
-// The allowance for playlists of a few megabytes at most: the open dialog's own modules, the
-// type icons, a few copies of the input, and what the threads that read the playlist and check
-// its rows in the background hold at once (each its own copy of the location it checks).
+// The allowance for playlists of a few megabytes at most: the open dialog's own modules (some
+// 20 MB under Wine), the type icons, a few copies of the input (a copy places it three ways),
+// and the threads that check the rows in the background (under Wine about a megabyte each).
 inline constexpr SIZE_T kSmallInputMemory = 40 * 1024 * 1024;
 inline constexpr const char* kSmallInputWhy = "the open dialog and a few copies of the input";
 

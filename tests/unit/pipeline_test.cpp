@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -442,20 +444,46 @@ TEST(PlaylistLoad, ACancelStopsTheTestsAndNoAnswerComesAfterIt) {
         EXPECT_EQ(load.RowImage(row), expected.images[row]) << "row " << row;
 }
 
-// Tests that wait get more workers; quick ones do not.
-TEST(ThreadedProbeRunner, StartsMoreWorkersOnlyWhileTheTestsWait) {
+// Tests that wait get more workers. Quick ones do not; nor do tests that wait their turn at one
+// thing (a server that answers one call at a time), where more workers would only queue; nor
+// tests that are slow because they work, keeping the cores busy.
+TEST(ThreadedProbeRunner, StartsMoreWorkersOnlyWhileTheyAnswerMore) {
+    enum Kind { kSleeps, kOneAtATime, kWorks };
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const struct {
         std::chrono::microseconds delay;
-        unsigned atLeast, atMost;
+        Kind kind;
+        std::size_t rows;
+        unsigned workers, atLeast, atMost;
     } cases[] = {
-        {std::chrono::microseconds(0), 1, 4},
-        {std::chrono::microseconds(3000), 16, ThreadedProbeRunner::kMaxWorkers},
+        {std::chrono::microseconds(0), kSleeps, 100000, 4, 1, 4},
+        {std::chrono::microseconds(3000), kSleeps, 3000, 4, 16, ThreadedProbeRunner::kMaxWorkers},
+        // One try, then no more.
+        {std::chrono::microseconds(1500), kOneAtATime, 200, 4, 4, 8},
+        // The process's clock shows every core busy from the start.
+        {std::chrono::microseconds(2000), kWorks, 40 * std::size_t{cores}, cores, 1, cores},
+    };
+    const ThreadedProbeRunner::CpuClock processClock = [] {
+        return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
     };
     for (const auto& c : cases) {
-        ThreadedProbeRunner runner(4);
-        runner.Run([&](RowFeed& feed) { feed.Publish(c.delay.count() ? 3000 : 100000); },
+        std::mutex server;
+        // The clock only where the tests work: under a sanitizer, even tests that sleep keep a
+        // core busy.
+        ThreadedProbeRunner runner(c.workers, ThreadedProbeRunner::kMaxWorkers,
+                                   c.kind == kWorks ? processClock : nullptr);
+        runner.Run([&](RowFeed& feed) { feed.Publish(c.rows); },
                    [&](std::size_t first, std::size_t last) {
-                       if (c.delay.count()) std::this_thread::sleep_for(c.delay * (last - first));
+                       const auto delay = c.delay * (last - first);
+                       if (c.kind == kWorks) {
+                           const auto until = std::chrono::steady_clock::now() + delay;
+                           while (std::chrono::steady_clock::now() < until) {
+                           }
+                           return;
+                       }
+                       std::unique_lock turn(server, std::defer_lock);
+                       if (c.kind == kOneAtATime) turn.lock();
+                       std::this_thread::sleep_for(delay);
                    });
         EXPECT_GE(runner.PeakWorkers(), c.atLeast) << c.delay.count() << " us a test";
         EXPECT_LE(runner.PeakWorkers(), c.atMost) << c.delay.count() << " us a test";
