@@ -447,7 +447,7 @@ void SlowDriveFigures(const std::string& drive, double delayMs, std::size_t n, b
         QueryPerformanceCounter(&t);
         return static_cast<double>(t.QuadPart) / static_cast<double>(frequency.QuadPart);
     };
-    std::vector<double> listed, longest, scrolled, lastAnswer;
+    std::vector<double> listed, longest, scrolled, lastAnswer, lastImage;
     unsigned peak = 0;
     for (int r = 0; r < 3; ++r) {
         TheMainWindow->ClearList();
@@ -468,6 +468,12 @@ void SlowDriveFigures(const std::string& drive, double delayMs, std::size_t n, b
                 handling = std::max(handling, now() - t);
             }
         };
+        // The answers are all in before the last images are: the window asks the shell for
+        // each new type's icon, which on this drive waits too.
+        double answered = 0;
+        auto noteAnswers = [&] {
+            if (answered == 0 && TheMainWindow->RowsAnswered() >= n) answered = now() - began;
+        };
         int row = 0;
         while (TheMainWindow->Checking()) {
             row = (row + 997) % static_cast<int>(n);
@@ -486,9 +492,12 @@ void SlowDriveFigures(const std::string& drive, double delayMs, std::size_t n, b
             while (TheMainWindow->Checking() && now() < until) {
                 MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
                 dispatch();
+                noteAnswers();
             }
         }
-        lastAnswer.push_back(now() - began);
+        noteAnswers();
+        lastAnswer.push_back(answered > 0 ? answered : now() - began);
+        lastImage.push_back(now() - began);
         longest.push_back(handling);
         scrolled.push_back(scroll);
         peak = std::max(peak, TheMainWindow->Probes.PeakWorkers());
@@ -507,6 +516,7 @@ void SlowDriveFigures(const std::string& drive, double delayMs, std::size_t n, b
     Line("longest message handled (<= 100 ms)", Summary(longest), n);
     Line("a posted scroll, until done (<= 100)", Summary(scrolled), n);
     Line("last answer in", Summary(lastAnswer), n);
+    Line("last image shown (the icons asked too)", Summary(lastImage), n);
     if (albums)
         std::printf("  %-44s %6.0f ms   target <= 500 ms\n", "last answer in, median",
                     Summary(lastAnswer).median * 1e3);

@@ -69,6 +69,8 @@ class MainWindow : public sonvista::ui::TForm {
     void LoadPlaylistFile(const std::wstring& path);
     // Whether the rows' checks are still going on, or their images still being given.
     bool Checking() const noexcept { return CheckTimer != 0; }
+    // How many rows of the playlist on show have their answer so far.
+    std::size_t RowsAnswered() const noexcept { return Load.Answered(); }
     // Stops the checks of the playlist on show: the rows not checked yet keep the hourglass.
     void StopChecking();
     // Waits here until the checks are over and every row has its image, as a caller that
