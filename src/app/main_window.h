@@ -91,7 +91,7 @@ class MainWindow : public sonvista::ui::TForm {
     // Runs the existence tests of every load.
     sonvista::ThreadedProbeRunner Probes{sonvista::ThreadedProbeRunner::DefaultWorkers(),
                                          sonvista::ThreadedProbeRunner::kMaxWorkers,
-                                         sonvista::win::ProcessCpuSeconds};
+                                         sonvista::win::ThreadCpuSeconds};
     // The existence test every load asks.
     sonvista::win::DiskFileProbe FileProbe;
 

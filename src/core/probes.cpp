@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <exception>
 #include <mutex>
 #include <system_error>
@@ -96,26 +97,32 @@ namespace {
 
 // Starts more workers while the tests wait and more of them answer more rows per second: the
 // rate since the last start must have risen by a quarter over the rate before it. The first
-// rate is that of the workers the run began with, taken over kInterval at least. With a
-// processor clock, an interval in which the process kept half the cores (one at least) busy
-// ends the growth: the tests are working, not waiting.
+// rate is that of the workers the run began with, over an interval that begins once they are
+// at work and the tests have turned out slow. Where the workers' processor time is known, an
+// interval in which they kept half the cores (one at least) busy ends the growth: the tests
+// are working, not waiting.
 class Growth {
   public:
     using Clock = std::chrono::steady_clock;
 
-    Growth(unsigned maxWorkers, ThreadedProbeRunner::CpuClock cpu)
+    explicit Growth(unsigned maxWorkers)
         : max_(maxWorkers),
-          cpu_(cpu),
           busyCores_(std::max(1.0, 0.5 * std::thread::hardware_concurrency())),
-          last_(Clock::now()),
-          cpuAtLast_(cpu ? cpu() : 0.0) {}
+          last_(Clock::now()) {}
 
     // A row answered.
     void Answered(std::size_t rows) noexcept {
         answered_.fetch_add(rows, std::memory_order_relaxed);
     }
+    // A worker's processor time since it last told.
+    void Worked(double seconds) noexcept {
+        const auto ns = static_cast<std::uint64_t>(std::max(0.0, seconds) * 1e9);
+        workedNs_.fetch_add(ns, std::memory_order_relaxed);
+    }
 
     bool Stopped() const noexcept { return stopped_.load(std::memory_order_relaxed); }
+    // A worker thread started (the calling thread is not counted) is at work.
+    void Began() noexcept { begun_.fetch_add(1, std::memory_order_relaxed); }
 
     // After a batch whose tests waited: how many workers to start now (0 for none), with
     // `running` at work. `unclaimed` is how many rows no worker has taken yet; more workers than
@@ -123,35 +130,49 @@ class Growth {
     unsigned More(unsigned running, std::size_t unclaimed) {
         if (Stopped() || running >= max_ || unclaimed <= running) return 0;
         const Clock::time_point now = Clock::now();
+        const std::size_t answered = answered_.load(std::memory_order_relaxed);
+        const std::uint64_t worked = workedNs_.load(std::memory_order_relaxed);
+        if (!measuring_ || begun_.load(std::memory_order_relaxed) + 1 < running) {
+            // An interval begins once the workers started are at work, with rows to test: the
+            // time before it held the reading of the first rows, or threads still starting.
+            measuring_ = begun_.load(std::memory_order_relaxed) + 1 >= running;
+            Mark(now, answered, worked);
+            return 0;
+        }
         if (now - last_ < kInterval) return 0;
         const double seconds = std::chrono::duration<double>(now - last_).count();
-        const std::size_t answered = answered_.load(std::memory_order_relaxed);
         const double rate = static_cast<double>(answered - answeredAtLast_) / seconds;
-        const double cpu = cpu_ ? cpu_() : 0.0;
-        if ((started_ && rate < rate_ * 1.25) || (cpu - cpuAtLast_) / seconds >= busyCores_) {
+        const double busy = static_cast<double>(worked - workedAtLast_) / 1e9 / seconds;
+        if ((started_ && rate < rate_ * 1.25) || busy >= busyCores_) {
             stopped_.store(true, std::memory_order_relaxed);
             return 0;
         }
         started_ = true;
         rate_ = rate;
-        last_ = now;
-        answeredAtLast_ = answered;
-        cpuAtLast_ = cpu;
+        Mark(now, answered, worked);
         return std::min(running, max_ - running);
     }
 
   private:
+    void Mark(Clock::time_point now, std::size_t answered, std::uint64_t worked) {
+        last_ = now;
+        answeredAtLast_ = answered;
+        workedAtLast_ = worked;
+    }
+
     // Long enough for a few round trips of each worker.
     static constexpr std::chrono::milliseconds kInterval{20};
     std::atomic<std::size_t> answered_{0};
+    std::atomic<std::uint64_t> workedNs_{0};
     std::atomic<bool> stopped_{false};
+    std::atomic<unsigned> begun_{0};
     const unsigned max_;
-    const ThreadedProbeRunner::CpuClock cpu_;
     const double busyCores_;
-    bool started_ = false;  // a start has been made
+    bool measuring_ = false;  // an interval has begun
+    bool started_ = false;    // a start has been made
     Clock::time_point last_;
     std::size_t answeredAtLast_ = 0;
-    double cpuAtLast_;
+    std::uint64_t workedAtLast_ = 0;
     double rate_ = 0;
 };
 
@@ -169,7 +190,7 @@ void ThreadedProbeRunner::Run(const std::function<void(RowFeed&)>& produce, cons
         if (!failure) failure = std::move(error);
         failed = true;
     };
-    Growth growth(maxWorkers_, cpu_);
+    Growth growth(maxWorkers_);
     // The threads started, the calling one not among them; never more than fit, so that a
     // worker that starts another never moves those being joined.
     std::vector<std::thread> threads;
@@ -180,7 +201,10 @@ void ThreadedProbeRunner::Run(const std::function<void(RowFeed&)>& produce, cons
     auto startLocked = [&](unsigned count) {
         for (unsigned i = 0; i < count && threads.size() + 1 < maxWorkers_; ++i) {
             try {
-                threads.emplace_back(work);
+                threads.emplace_back([&] {
+                    growth.Began();
+                    work();
+                });
             } catch (const std::system_error&) {
                 break;  // the threads there are do the work
             }
@@ -214,6 +238,9 @@ void ThreadedProbeRunner::Run(const std::function<void(RowFeed&)>& produce, cons
     work = [&] {
         try {
             std::size_t size = 1;
+            // This thread's processor time when it last told the growth; read from its first
+            // slow batch on, so that quick tests never pay for the reading.
+            double cpuMark = -1;
             for (;;) {
                 if (failed.load(std::memory_order_relaxed)) return;
                 const std::size_t from = next.fetch_add(size);
@@ -226,6 +253,11 @@ void ThreadedProbeRunner::Run(const std::function<void(RowFeed&)>& produce, cons
                 growth.Answered(last - from);
                 if (took > kSlowTest * (last - from)) {
                     size = 1;
+                    if (cpu_ && !growth.Stopped()) {
+                        const double cpu = cpu_();
+                        if (cpuMark >= 0) growth.Worked(cpu - cpuMark);
+                        cpuMark = cpu;
+                    }
                     grow();
                 } else {
                     size = std::min(size * 2, kBatch);

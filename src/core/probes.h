@@ -103,15 +103,15 @@ class ProbeRunner {
 // The workers start once there are rows enough to share. A batch grows from one row to
 // kBatch while the tests are quick; when they wait (each takes more than kSlowTest, as a
 // round trip to a share does), the batches stay one row and more workers are started, as
-// long as that raises the rows answered per second, up to kMaxWorkers. Where the process's
-// processor time can be read, tests that keep half the cores busy are working, not waiting:
-// no worker more is started for them, since they would only queue for the cores.
+// long as that raises the rows answered per second, up to kMaxWorkers. Where a thread's
+// processor time can be read, tests that keep the workers busy on half the cores are working,
+// not waiting: no worker more is started for them, since they would only queue for the cores.
 class ThreadedProbeRunner final : public ProbeRunner {
   public:
     static constexpr std::size_t kBatch = 32;
     static constexpr unsigned kMaxWorkers = 64;
     static constexpr std::chrono::microseconds kSlowTest{1000};
-    // The processor time the whole process has used so far, in seconds.
+    // The processor time the calling thread has used so far, in seconds.
     using CpuClock = double (*)();
 
     explicit ThreadedProbeRunner(unsigned workers = DefaultWorkers(),

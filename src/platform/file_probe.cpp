@@ -121,9 +121,9 @@ bool DiskFileProbe::OnNetwork(const std::u16string& path) {
     return GetDriveTypeW(root) == DRIVE_REMOTE;
 }
 
-double ProcessCpuSeconds() {
+double ThreadCpuSeconds() {
     FILETIME created, exited, kernel, user;
-    if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0.0;
+    if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user)) return 0.0;
     auto seconds = [](FILETIME time) {
         const std::uint64_t ticks = (std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime;
         return static_cast<double>(ticks) / 1e7;  // 100 ns units

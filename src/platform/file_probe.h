@@ -35,7 +35,7 @@ class DiskFileProbe final : public FileProbe {
     static bool NeedsSearch(const std::u16string& location);         // wildcards and the like
 };
 
-// The processor time, user and kernel, of every thread the process has run, in seconds.
-double ProcessCpuSeconds();
+// The processor time, user and kernel, the calling thread has used, in seconds.
+double ThreadCpuSeconds();
 
 }  // namespace sonvista::win

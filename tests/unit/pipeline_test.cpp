@@ -460,18 +460,17 @@ TEST(ThreadedProbeRunner, StartsMoreWorkersOnlyWhileTheyAnswerMore) {
         {std::chrono::microseconds(3000), kSleeps, 3000, 4, 16, ThreadedProbeRunner::kMaxWorkers},
         // One try, then no more.
         {std::chrono::microseconds(1500), kOneAtATime, 200, 4, 4, 8},
-        // The process's clock shows every core busy from the start.
+        // The workers' clocks show every core busy from the start.
         {std::chrono::microseconds(2000), kWorks, 40 * std::size_t{cores}, cores, 1, cores},
     };
-    const ThreadedProbeRunner::CpuClock processClock = [] {
-        return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+    const ThreadedProbeRunner::CpuClock threadClock = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
     };
     for (const auto& c : cases) {
         std::mutex server;
-        // The clock only where the tests work: under a sanitizer, even tests that sleep keep a
-        // core busy.
-        ThreadedProbeRunner runner(c.workers, ThreadedProbeRunner::kMaxWorkers,
-                                   c.kind == kWorks ? processClock : nullptr);
+        ThreadedProbeRunner runner(c.workers, ThreadedProbeRunner::kMaxWorkers, threadClock);
         runner.Run([&](RowFeed& feed) { feed.Publish(c.rows); },
                    [&](std::size_t first, std::size_t last) {
                        const auto delay = c.delay * (last - first);
