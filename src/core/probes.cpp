@@ -134,7 +134,7 @@ class Growth {
         const std::uint64_t worked = workedNs_.load(std::memory_order_relaxed);
         if (!measuring_ || begun_.load(std::memory_order_relaxed) + 1 < running) {
             // An interval begins once the workers started are at work, with rows to test: the
-            // time before it held the reading of the first rows, or threads still starting.
+            // time before it held the reading of the first rows, or threads being started.
             measuring_ = begun_.load(std::memory_order_relaxed) + 1 >= running;
             Mark(now, answered, worked);
             return 0;
@@ -149,7 +149,7 @@ class Growth {
         }
         started_ = true;
         rate_ = rate;
-        Mark(now, answered, worked);
+        measuring_ = false;  // the next interval begins once the new workers are at work
         return std::min(running, max_ - running);
     }
 

@@ -470,7 +470,10 @@ TEST(ThreadedProbeRunner, StartsMoreWorkersOnlyWhileTheyAnswerMore) {
     };
     for (const auto& c : cases) {
         std::mutex server;
-        ThreadedProbeRunner runner(c.workers, ThreadedProbeRunner::kMaxWorkers, threadClock);
+        // The clock only where the tests work: under a sanitizer, what a worker does around a
+        // test that sleeps can keep a core busy too.
+        ThreadedProbeRunner runner(c.workers, ThreadedProbeRunner::kMaxWorkers,
+                                   c.kind == kWorks ? threadClock : nullptr);
         runner.Run([&](RowFeed& feed) { feed.Publish(c.rows); },
                    [&](std::size_t first, std::size_t last) {
                        const auto delay = c.delay * (last - first);
