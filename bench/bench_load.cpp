@@ -133,19 +133,34 @@ class Floor {
     }
 };
 
-// What any program must do at least to put a file list on the clipboard: a block of the
-// system's memory holding the list (here a copy of one built in advance), handed over.
-void BareClipboard(const std::vector<unsigned char>& list, HWND owner) {
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, list.size());
-    if (!block) return;
-    std::memcpy(GlobalLock(block), list.data(), list.size());
-    GlobalUnlock(block);
+// What any program must do at least to put a file list on the clipboard as the copy does: the
+// list, its text and the copy effect, each in a block of the system's memory (here copies of
+// ones built in advance), handed over.
+void BareClipboard(const std::vector<unsigned char>& list, const std::vector<char16_t>& text,
+                   HWND owner) {
+    static const UINT effectFormat = RegisterClipboardFormatW(L"Preferred DropEffect");
+    const DWORD effect = DROPEFFECT_COPY;
+    auto block = [](const void* bytes, std::size_t size) {
+        HGLOBAL global = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, size);
+        if (global) {
+            std::memcpy(GlobalLock(global), bytes, size);
+            GlobalUnlock(global);
+        }
+        return global;
+    };
+    const std::pair<UINT, HGLOBAL> blocks[] = {
+        {CF_HDROP, block(list.data(), list.size())},
+        {CF_UNICODETEXT, block(text.data(), text.size() * sizeof(char16_t))},
+        {effectFormat, block(&effect, sizeof effect)},
+    };
     if (OpenClipboard(owner)) {
         EmptyClipboard();
-        SetClipboardData(CF_HDROP, block);
+        for (const auto& [format, global] : blocks)
+            if (global && !SetClipboardData(format, global)) GlobalFree(global);
         CloseClipboard();
     } else {
-        GlobalFree(block);
+        for (const auto& [format, global] : blocks)
+            if (global) GlobalFree(global);
     }
 }
 
@@ -714,7 +729,7 @@ void ShiftClickRange(MainWindow& form, int last, Figures* timed) {
 }
 
 // Copies the selected rows with the Copy command beside a bare SetClipboardData of the same
-// file list, built in advance.
+// three blocks, built in advance.
 void CompareCopy(const char* what, std::size_t firstN) {
     // Where the copy's own time goes: staging the selected files from the store, as the
     // command stages them, and building the block from them.
@@ -725,6 +740,7 @@ void CompareCopy(const char* what, std::size_t firstN) {
         const sonvista::StagedCopy staged = sonvista::StageSelection(
             TheMainWindow->Rows(), TheMainWindow->List.Selection(), paths, stagedBytes, stagedText);
         stagedBytes.resize(staged.files);
+        stagedText.resize(staged.text);
     });
     const Figures build = Time(5, [&] {
         GlobalFree(sonvista::win::BuildDropBlock(std::span<const char16_t>(stagedBytes)));
@@ -732,11 +748,13 @@ void CompareCopy(const char* what, std::size_t firstN) {
     const std::size_t blockSize = *sonvista::DropBlockSize(stagedBytes.size());
     std::vector<unsigned char> list(blockSize);
     sonvista::WriteDropBlock(stagedBytes, list);
+    std::vector<char16_t> text = stagedText;
+    text.push_back(u'\0');
     const Figures copy = Time(7, [&] { TheMainWindow->OnCopy(); });
-    const Figures bare = Time(7, [&] { BareClipboard(list, TheMainWindow->Handle()); });
+    const Figures bare = Time(7, [&] { BareClipboard(list, text, TheMainWindow->Handle()); });
     std::printf("%s: %zu rows, block %zu bytes\n", what, firstN, blockSize);
     Line("copy (OnCopy)", copy, firstN);
-    Line("floor (SetClipboardData)", bare, firstN);
+    Line("floor (SetClipboardData, 3 blocks)", bare, firstN);
     Line("  staging the locations", stage, firstN);
     Line("  building the block", build, firstN);
     Ratio("ratio copy/floor", copy.median / bare.median, "<= 1.20 (was <= 1.50)");
