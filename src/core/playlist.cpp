@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "core/playlist_text.h"
 
@@ -77,10 +78,13 @@ class FolderMemo {
 // kListAfter-th of its files comes to be tested, if the tests of the files before took as long
 // as the probe says a listing needs to pay (FileProbe::ListingPaysAfter): they waited on the
 // storage, as on a share, where a listing is one round trip in place of one per file. Its
-// files are answered from the listing from then on, where it knows their names. A test that meets a
-// folder being listed waits for the listing. A folder that holds far more entries than the
-// playlist uses from it is not listed to the end: the listing stops at kRoomPerFile entries
-// for each of its files met so far, and is tried again once twice as many are met.
+// files are answered from the listing from then on, where it knows their names. A test that
+// meets a folder being listed hands its row to the test listing it, which answers the row once
+// the listing is in, and goes on to the next rows, so that the next folder's listing starts
+// meanwhile; a row that may still be read again in another encoding waits instead. A folder
+// that holds far more entries than the playlist uses from it is not listed to the end: the
+// listing stops at kRoomPerFile entries for each of its files met so far, and is tried again
+// once twice as many are met.
 class FolderListings {
   public:
     static constexpr std::size_t kListAfter = 4;
@@ -97,6 +101,8 @@ class FolderListings {
         // The single tests of its files so far, and the time they took.
         std::atomic<std::size_t> tested{0};
         std::atomic<Clock::rep> testTime{0};
+        // Under the shard's lock: the rows handed to the test listing it.
+        std::vector<std::size_t> handed;
     };
     // The last folder a batch met.
     struct Last {
@@ -107,9 +113,13 @@ class FolderListings {
     explicit FolderListings(FileProbe& probe)
         : probe_(probe), paysAfter_(probe.ListingPaysAfter()) {}
 
-    // The listing that answers for a file of `folder`, listing the folder now if it is time;
-    // null when the file is to be tested alone.
-    const FolderListing* For(std::u16string_view folder, Last& last) {
+    // The listing that answers for the file of `row` in `folder`, listing the folder now if it
+    // is time; null when the file is to be tested alone. If the folder is being listed and
+    // `mayHand`, the row is handed to the test listing it: `handedOver` is set, and null is
+    // returned. A test that lists the folder gets the rows handed to it in `toAnswer`.
+    const FolderListing* For(std::u16string_view folder, Last& last, std::size_t row, bool mayHand,
+                             bool& handedOver, std::vector<std::size_t>& toAnswer) {
+        handedOver = false;
         if (folder.empty()) return nullptr;
         const std::size_t hash = std::hash<std::u16string_view>{}(folder);
         Shard& shard = shards_[hash % kShards];
@@ -132,6 +142,11 @@ class FolderListings {
         if (!node->busy.load(std::memory_order_relaxed) && !Due(*node, met)) return nullptr;
 
         std::unique_lock lock(shard.mutex);
+        if (mayHand && node->busy.load(std::memory_order_relaxed)) {
+            node->handed.push_back(row);
+            handedOver = true;
+            return nullptr;
+        }
         shard.listed.wait(lock, [&] { return !node->busy.load(std::memory_order_relaxed); });
         if (node->listed.load(std::memory_order_relaxed)) return node->listing.get();
         if (!Due(*node, met)) return nullptr;
@@ -146,11 +161,13 @@ class FolderListings {
             lock.lock();
             node->busy.store(false, std::memory_order_relaxed);
             node->listAt.store(0, std::memory_order_relaxed);
+            toAnswer.swap(node->handed);  // the load ends in this failure; they stay unanswered
             shard.listed.notify_all();
             throw;
         }
         lock.lock();
         node->busy.store(false, std::memory_order_relaxed);
+        toAnswer.swap(node->handed);
         if (listing) {
             node->listing = std::move(listing);
             node->listed.store(true, std::memory_order_release);
@@ -251,10 +268,13 @@ void PlaylistLoad::Test(EntryReader& reader, PlaylistState& state) {
         std::u16string location;
         FolderMemo::LastFolder last;
         FolderListings::Last listed;
+        std::vector<std::size_t> handed;  // rows handed to this batch's listing
     };
+    // Tests one row; false when it was handed to the test listing its folder, which answers it.
     auto test = [&](std::size_t row, bool asUtf8, Batch& batch) {
         auto answer = [&](PlaylistStore::Answer a) {
             asUtf8 ? store.SetAnswerIfUtf8(row, a) : store.SetAnswer(row, a);
+            return true;
         };
         if (store.Form(row) == LocationForm::Stream) return answer(PlaylistStore::kNotAsked);
         std::u16string& location = batch.location;
@@ -263,7 +283,10 @@ void PlaylistLoad::Test(EntryReader& reader, PlaylistState& state) {
         if (!MayAsk(KindOf(location), onNetwork_)) return answer(PlaylistStore::kNotAsked);
         const std::u16string_view folder = FolderOf(location);
         if (!folders.KnownMissing(folder, batch.last)) {
-            const FolderListing* listing = listings.For(folder, batch.listed);
+            bool handedOver = false;
+            const FolderListing* listing =
+                listings.For(folder, batch.listed, row, !asUtf8, handedOver, batch.handed);
+            if (handedOver) return false;
             std::optional<bool> exists =
                 listing ? listing->Exists(location, folder.size()) : std::nullopt;
             if (!exists) {
@@ -282,7 +305,21 @@ void PlaylistLoad::Test(EntryReader& reader, PlaylistState& state) {
             if (MayAsk(KindOf(location), onNetwork_) && probe_.Exists(location))
                 return answer(PlaylistStore::kFoundDecoded);
         }
-        answer(PlaylistStore::kMissing);
+        return answer(PlaylistStore::kMissing);
+    };
+    // Answers the rows handed to a batch's listing (read in the file's settled encoding, or
+    // ASCII); returns how many it answered.
+    auto answerHanded = [&](Batch& batch) {
+        std::size_t answered = 0;
+        while (!batch.handed.empty()) {
+            std::vector<std::size_t> rows;
+            rows.swap(batch.handed);
+            for (const std::size_t row : rows) {
+                if (stop_.load(std::memory_order_relaxed)) return answered;
+                if (test(row, false, batch)) ++answered;
+            }
+        }
+        return answered;
     };
     // Until the file's encoding is settled, a location in ASCII reads the same in any, and any
     // other is read as UTF-8, which the file is if it stays valid; if it does not, that row is
@@ -293,8 +330,8 @@ void PlaylistLoad::Test(EntryReader& reader, PlaylistState& state) {
         for (std::size_t row = first; row < last; ++row) {
             if (stop_.load(std::memory_order_relaxed)) break;
             const bool asUtf8 = !store.EncodingSettled() && !store.LocationIsAscii(row);
-            test(row, asUtf8, batch);
-            ++(asUtf8 ? asUtf8Answered : answered);
+            if (test(row, asUtf8, batch)) ++(asUtf8 ? asUtf8Answered : answered);
+            answered += answerHanded(batch);
         }
         answered_.fetch_add(answered, std::memory_order_relaxed);
         answeredAsUtf8_.fetch_add(asUtf8Answered, std::memory_order_relaxed);
@@ -344,8 +381,8 @@ void PlaylistLoad::Test(EntryReader& reader, PlaylistState& state) {
                             if (store.Tested(row)) continue;
                             // The answer as UTF-8 goes, a decoded form it found included.
                             store.ForgetAnswer(row);
-                            test(row, false, batch);
-                            ++answered;
+                            if (test(row, false, batch)) ++answered;
+                            answered += answerHanded(batch);
                         }
                         answered_.fetch_add(answered, std::memory_order_relaxed);
                     });

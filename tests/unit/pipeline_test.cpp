@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -54,6 +53,7 @@ class Files final : public FileProbe {
         tooMany = false;
         if (!listing) return nullptr;
         ++listed;
+        std::this_thread::sleep_for(listingTakes);
         const std::string folder = support::Narrow(wideFolder);
         auto out = std::make_unique<FolderListing>(260);
         for (const auto& [name, exists] : table) {
@@ -80,6 +80,7 @@ class Files final : public FileProbe {
     std::map<std::string, bool> table;           // read only while a load runs
     std::map<std::string, std::string> aliases;  // folded location -> a table's name
     bool listing = true;
+    std::chrono::milliseconds listingTakes{0};
     std::atomic<int> asked{0}, foldersAsked{0}, listed{0};
 };
 
@@ -285,6 +286,11 @@ TEST(Pipeline, AnswersFromAFoldersListingAreTheSingleTestsOwn) {
     EXPECT_GE(files.listed, 2);
     // Each folder: the files met before it is listed, and the six its listing cannot answer.
     EXPECT_LE(files.asked, 2 * (8 * 3 + 6));
+    // A listing that takes a while: the tests that meet its folder meanwhile hand their rows
+    // over to it.
+    files.listingTakes = std::chrono::milliseconds(20);
+    EXPECT_EQ(Piped(bytes, "C:\\a.m3u", files), expected);
+    files.listingTakes = {};
     files.listing = false;
     EXPECT_EQ(Piped(bytes, "C:\\a.m3u", files), expected);
 }
@@ -446,46 +452,36 @@ TEST(PlaylistLoad, ACancelStopsTheTestsAndNoAnswerComesAfterIt) {
 
 // Tests that wait get more workers. Quick ones do not; nor do tests that wait their turn at one
 // thing (a server that answers one call at a time), where more workers would only queue; nor
-// tests that are slow because they work, keeping the cores busy.
+// tests whose threads' clocks say they worked all the time, keeping the cores busy.
 TEST(ThreadedProbeRunner, StartsMoreWorkersOnlyWhileTheyAnswerMore) {
     enum Kind { kSleeps, kOneAtATime, kWorks };
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const struct {
         std::chrono::microseconds delay;
         Kind kind;
         std::size_t rows;
-        unsigned workers, atLeast, atMost;
+        unsigned atLeast, atMost;
     } cases[] = {
-        {std::chrono::microseconds(0), kSleeps, 100000, 4, 1, 4},
-        {std::chrono::microseconds(3000), kSleeps, 3000, 4, 16, ThreadedProbeRunner::kMaxWorkers},
+        {std::chrono::microseconds(0), kSleeps, 100000, 1, 4},
+        {std::chrono::microseconds(3000), kSleeps, 3000, 16, ThreadedProbeRunner::kMaxWorkers},
         // One try, then no more.
-        {std::chrono::microseconds(1500), kOneAtATime, 200, 4, 4, 8},
-        // The workers' clocks show every core busy from the start.
-        {std::chrono::microseconds(2000), kWorks, 40 * std::size_t{cores}, cores, 1, cores},
+        {std::chrono::microseconds(1500), kOneAtATime, 200, 4, 8},
+        {std::chrono::microseconds(2000), kWorks, 400, 1, 4},
     };
-    const ThreadedProbeRunner::CpuClock threadClock = [] {
-        timespec now{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+    // A thread's clock that counts all its time as work, as a thread that computes shows it:
+    // whatever else the machine does, four such workers keep at least one core busy.
+    const ThreadedProbeRunner::CpuClock allWork = [] {
+        thread_local const auto first = std::chrono::steady_clock::now();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - first).count();
     };
     for (const auto& c : cases) {
         std::mutex server;
-        // The clock only where the tests work: under a sanitizer, what a worker does around a
-        // test that sleeps can keep a core busy too.
-        ThreadedProbeRunner runner(c.workers, ThreadedProbeRunner::kMaxWorkers,
-                                   c.kind == kWorks ? threadClock : nullptr);
+        ThreadedProbeRunner runner(4, ThreadedProbeRunner::kMaxWorkers,
+                                   c.kind == kWorks ? allWork : nullptr);
         runner.Run([&](RowFeed& feed) { feed.Publish(c.rows); },
                    [&](std::size_t first, std::size_t last) {
-                       const auto delay = c.delay * (last - first);
-                       if (c.kind == kWorks) {
-                           const auto until = std::chrono::steady_clock::now() + delay;
-                           while (std::chrono::steady_clock::now() < until) {
-                           }
-                           return;
-                       }
                        std::unique_lock turn(server, std::defer_lock);
                        if (c.kind == kOneAtATime) turn.lock();
-                       std::this_thread::sleep_for(delay);
+                       std::this_thread::sleep_for(c.delay * (last - first));
                    });
         EXPECT_GE(runner.PeakWorkers(), c.atLeast) << c.delay.count() << " us a test";
         EXPECT_LE(runner.PeakWorkers(), c.atMost) << c.delay.count() << " us a test";
