@@ -161,13 +161,16 @@ class FolderListings {
             lock.lock();
             node->busy.store(false, std::memory_order_relaxed);
             node->listAt.store(0, std::memory_order_relaxed);
-            toAnswer.swap(node->handed);  // the load ends in this failure; they stay unanswered
+            node->handed.clear();  // the load ends in this failure; they stay unanswered
             shard.listed.notify_all();
             throw;
         }
         lock.lock();
         node->busy.store(false, std::memory_order_relaxed);
-        toAnswer.swap(node->handed);
+        // Added to what the test has still to answer: a folder whose listing stopped at its
+        // room may be listed again while those are answered.
+        toAnswer.insert(toAnswer.end(), node->handed.begin(), node->handed.end());
+        node->handed.clear();
         if (listing) {
             node->listing = std::move(listing);
             node->listed.store(true, std::memory_order_release);
