@@ -94,19 +94,19 @@ void PlaylistText::Transcode(const unsigned char* data, std::size_t size, bool e
     auto take = [&](std::uint32_t unit) {
         if (highSurrogate_ != 0) {
             if (unit >= 0xDC00 && unit <= 0xDFFF) {
-                PutCode(0x10000 + ((highSurrogate_ - 0xD800) << 10) + (unit - 0xDC00));
+                PutUtf8(0x10000 + ((highSurrogate_ - 0xD800) << 10) + (unit - 0xDC00), out_);
                 highSurrogate_ = 0;
                 return;
             }
-            PutCode(kReplacementCharacter);  // a high surrogate without its pair
+            PutUtf8(kReplacementCharacter, out_);  // a high surrogate without its pair
             highSurrogate_ = 0;
         }
         if (unit >= 0xD800 && unit <= 0xDBFF) {
             highSurrogate_ = unit;
         } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
-            PutCode(kReplacementCharacter);  // a low surrogate on its own
+            PutUtf8(kReplacementCharacter, out_);  // a low surrogate on its own
         } else {
-            PutCode(unit);
+            PutUtf8(unit, out_);
         }
     };
     if (carriedByte_ >= 0 && size > 0) {
@@ -118,28 +118,10 @@ void PlaylistText::Transcode(const unsigned char* data, std::size_t size, bool e
         take(unitAt(data[i], data[i + 1]));
     if (i < size) carriedByte_ = data[i];
     if (end) {
-        if (highSurrogate_ != 0) PutCode(kReplacementCharacter);
-        if (carriedByte_ >= 0) PutCode(kReplacementCharacter);  // half a unit at the end
+        if (highSurrogate_ != 0) PutUtf8(kReplacementCharacter, out_);
+        if (carriedByte_ >= 0) PutUtf8(kReplacementCharacter, out_);  // half a unit at the end
         highSurrogate_ = 0;
         carriedByte_ = -1;
-    }
-}
-
-void PlaylistText::PutCode(std::uint32_t code) {
-    if (code < 0x80) {
-        out_.push_back(static_cast<unsigned char>(code));
-    } else if (code < 0x800) {
-        out_.push_back(static_cast<unsigned char>(0xC0 | code >> 6));
-        out_.push_back(static_cast<unsigned char>(0x80 | (code & 0x3F)));
-    } else if (code < 0x10000) {
-        out_.push_back(static_cast<unsigned char>(0xE0 | code >> 12));
-        out_.push_back(static_cast<unsigned char>(0x80 | (code >> 6 & 0x3F)));
-        out_.push_back(static_cast<unsigned char>(0x80 | (code & 0x3F)));
-    } else {
-        out_.push_back(static_cast<unsigned char>(0xF0 | code >> 18));
-        out_.push_back(static_cast<unsigned char>(0x80 | (code >> 12 & 0x3F)));
-        out_.push_back(static_cast<unsigned char>(0x80 | (code >> 6 & 0x3F)));
-        out_.push_back(static_cast<unsigned char>(0x80 | (code & 0x3F)));
     }
 }
 

@@ -36,7 +36,6 @@ class PlaylistText final : public ByteSource {
     void Start();
     std::size_t ReadUtf16(unsigned char* buffer, std::size_t size);
     void Transcode(const unsigned char* data, std::size_t size, bool end);
-    void PutCode(std::uint32_t code);
 
     ByteSource& file_;
     bool utf8ByName_;

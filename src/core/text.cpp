@@ -97,33 +97,16 @@ void Utf8Watch::Feed(const unsigned char* data, std::size_t size) {
 }
 
 void AppendUtf8(std::u16string_view text, std::string& out) {
-    auto put = [&](std::uint32_t code) {
-        auto byte = [&](std::uint32_t b) { out.push_back(static_cast<char>(b)); };
-        if (code < 0x80) {
-            byte(code);
-        } else if (code < 0x800) {
-            byte(0xC0 | code >> 6);
-            byte(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            byte(0xE0 | code >> 12);
-            byte(0x80 | (code >> 6 & 0x3F));
-            byte(0x80 | (code & 0x3F));
-        } else {
-            byte(0xF0 | code >> 18);
-            byte(0x80 | (code >> 12 & 0x3F));
-            byte(0x80 | (code >> 6 & 0x3F));
-            byte(0x80 | (code & 0x3F));
-        }
-    };
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char16_t unit = text[i];
         if (IsHighSurrogate(unit) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
-            put(0x10000 + ((std::uint32_t{unit} - 0xD800) << 10) + (text[i + 1] - 0xDC00u));
+            PutUtf8(0x10000 + ((std::uint32_t{unit} - 0xD800) << 10) + (text[i + 1] - 0xDC00u),
+                    out);
             ++i;
         } else if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
-            put(kReplacementCharacter);
+            PutUtf8(kReplacementCharacter, out);
         } else {
-            put(unit);
+            PutUtf8(unit, out);
         }
     }
 }

@@ -26,6 +26,28 @@ enum class TextEncoding { Ansi, Utf8 };
 
 inline constexpr char16_t kReplacementCharacter = 0xFFFD;
 
+// Appends the UTF-8 of the code point `code` (a scalar value: no surrogate, at most U+10FFFF)
+// to `out`, a container of char or unsigned char.
+template <class Bytes>
+void PutUtf8(std::uint32_t code, Bytes& out) {
+    auto byte = [&](std::uint32_t b) { out.push_back(static_cast<typename Bytes::value_type>(b)); };
+    if (code < 0x80) {
+        byte(code);
+    } else if (code < 0x800) {
+        byte(0xC0 | code >> 6);
+        byte(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        byte(0xE0 | code >> 12);
+        byte(0x80 | (code >> 6 & 0x3F));
+        byte(0x80 | (code & 0x3F));
+    } else {
+        byte(0xF0 | code >> 18);
+        byte(0x80 | (code >> 12 & 0x3F));
+        byte(0x80 | (code >> 6 & 0x3F));
+        byte(0x80 | (code & 0x3F));
+    }
+}
+
 namespace utf8 {
 
 // What a byte that starts a sequence asks of the bytes after it: how many follow, and the
