@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "core/text.h"
+
 namespace sonvista {
 namespace {
 
@@ -31,16 +33,6 @@ std::string AsciiStart(std::string_view head) {
     return out;
 }
 
-bool StartsWithFolded(std::string_view text, std::string_view lower) {
-    if (text.size() < lower.size()) return false;
-    for (std::size_t i = 0; i < lower.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != lower[i]) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 HeadKind KindOfHead(std::string_view head) {
@@ -48,7 +40,7 @@ HeadKind KindOfHead(std::string_view head) {
     const std::size_t first = start.find_first_not_of(" \t\r\n");
     if (first == std::string::npos) return HeadKind::M3u;
     const std::string_view text = std::string_view(start).substr(first);
-    if (StartsWithFolded(text, "[playlist]")) return HeadKind::Pls;
+    if (StartsWithIgnoringCase(text, "[playlist]")) return HeadKind::Pls;
     if (text.starts_with("<?wpl")) return HeadKind::Wpl;
     if (text.starts_with("<")) return HeadKind::MaybeXml;
     return HeadKind::M3u;

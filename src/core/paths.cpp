@@ -39,16 +39,6 @@ constexpr int HexValue(Char c) noexcept {
 }
 
 template <class Char>
-bool StartsWithIgnoringCase(std::basic_string_view<Char> text, std::string_view ascii) noexcept {
-    if (text.size() < ascii.size()) return false;
-    // Only letters have a case: ':' is not U+001A with its case bit set.
-    auto lower = [](unsigned u) { return u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u; };
-    for (std::size_t i = 0; i < ascii.size(); ++i)
-        if (lower(Code(text[i])) != lower(static_cast<unsigned char>(ascii[i]))) return false;
-    return true;
-}
-
-template <class Char>
 bool EqualsIgnoringCase(std::basic_string_view<Char> text, std::string_view ascii) noexcept {
     return text.size() == ascii.size() && StartsWithIgnoringCase(text, ascii);
 }

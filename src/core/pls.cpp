@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/text.h"
+
 namespace sonvista {
 namespace {
 
@@ -61,12 +63,7 @@ class PlsLines {
     // Whether `key` is `word` in any case followed by one or more digits, which it puts in
     // `digits`.
     static bool KeyIs(std::string_view key, std::string_view word, std::string_view& digits) {
-        if (key.size() <= word.size()) return false;
-        for (std::size_t i = 0; i < word.size(); ++i) {
-            char c = key[i];
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-            if (c != word[i]) return false;
-        }
+        if (key.size() <= word.size() || !StartsWithIgnoringCase(key, word)) return false;
         digits = key.substr(word.size());
         return digits.find_first_not_of("0123456789") == std::string_view::npos;
     }

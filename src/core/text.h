@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace sonvista {
 
@@ -148,6 +149,19 @@ class Utf8Watch {
     bool invalid_ = false;
     bool nonAscii_ = false;
 };
+
+// Whether `text` starts with `ascii`, letters in either case.
+template <class Char>
+bool StartsWithIgnoringCase(std::basic_string_view<Char> text, std::string_view ascii) noexcept {
+    if (text.size() < ascii.size()) return false;
+    // Only letters have a case: ':' is not U+001A with its case bit set.
+    auto lower = [](std::uint32_t u) { return u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u; };
+    for (std::size_t i = 0; i < ascii.size(); ++i) {
+        const auto unit = static_cast<std::make_unsigned_t<Char>>(text[i]);
+        if (lower(unit) != lower(static_cast<unsigned char>(ascii[i]))) return false;
+    }
+    return true;
+}
 
 // Whether a playlist's own name says UTF-8: it ends in ".m3u8", in any case.
 template <class Char>
