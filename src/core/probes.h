@@ -60,9 +60,6 @@ class FileProbe {
     // Whether `path` (a playlist's full path) lies on another machine: a network path, or a
     // drive the system reports as remote. Only then are the network paths in it tested.
     virtual bool OnNetwork(const std::u16string& path) { return KindOf(path) == PathKind::Network; }
-    // Lists `folder` (as FolderMissing takes it) in one go, when it holds at most `room`
-    // entries; nothing when it cannot be listed, and `tooMany` says whether that was for its
-    // size. Its files are then tested one by one.
     // How long a single test must take for a listing of its folder to pay: tests that wait on
     // the storage (a share's round trip) rather than compute. A file on a local disk is
     // answered within tens of microseconds, and there a listing, which Wine makes by looking at
@@ -71,6 +68,9 @@ class FileProbe {
     virtual std::chrono::microseconds ListingPaysAfter() const {
         return std::chrono::microseconds(250);
     }
+    // Lists `folder` (as FolderMissing takes it) in one go, when it holds at most `room`
+    // entries; nothing when it cannot be listed, and `tooMany` says whether that was for its
+    // size. Its files are then tested one by one.
     virtual std::unique_ptr<FolderListing> ListFolder(const std::u16string& folder,
                                                       std::size_t room, bool& tooMany) {
         (void)folder, (void)room;
