@@ -7,30 +7,14 @@
 #include <utility>
 #include <vector>
 
+#include "platform/com_object.h"
 #include "platform/gdi.h"
 
 namespace sonvista::win {
 
 namespace {
 
-// The reference count the objects here share; the last Release deletes the object.
-class RefCounted {
-  public:
-    virtual ~RefCounted() = default;
-
-  protected:
-    ULONG Add() noexcept { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
-    ULONG Remove() noexcept {
-        const LONG left = InterlockedDecrement(&refs_);
-        if (left == 0) delete this;
-        return static_cast<ULONG>(left);
-    }
-
-  private:
-    LONG refs_ = 1;
-};
-
-class FileListObject final : public IDataObject, RefCounted {
+class FileListObject final : public ComObject<IDataObject> {
   public:
     explicit FileListObject(FileListBlocks blocks) {
         Hold(CF_HDROP, std::move(blocks.files));
@@ -38,19 +22,6 @@ class FileListObject final : public IDataObject, RefCounted {
         Hold(static_cast<CLIPFORMAT>(PreferredDropEffectFormat()), std::move(blocks.effect));
         own_ = entries_.size();
     }
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        if (!out) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IDataObject) {
-            *out = static_cast<IDataObject*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return RefCounted::Add(); }
-    ULONG STDMETHODCALLTYPE Release() override { return RefCounted::Remove(); }
 
     HRESULT STDMETHODCALLTYPE GetData(FORMATETC* format, STGMEDIUM* medium) override {
         if (!format || !medium) return E_INVALIDARG;
@@ -154,22 +125,9 @@ class FileListObject final : public IDataObject, RefCounted {
 
 // Ends the drag when the button that started it comes up (a drop, unless over the program's
 // own window) or Escape or the other button is pressed (cancelled).
-class FileListSource final : public IDropSource, RefCounted {
+class FileListSource final : public ComObject<IDropSource> {
   public:
     explicit FileListSource(HWND own) noexcept : own_(own) {}
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        if (!out) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IDropSource) {
-            *out = static_cast<IDropSource*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return RefCounted::Add(); }
-    ULONG STDMETHODCALLTYPE Release() override { return RefCounted::Remove(); }
 
     HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL escape, DWORD keys) override {
         if (escape || (keys & MK_RBUTTON)) return DRAGDROP_S_CANCEL;

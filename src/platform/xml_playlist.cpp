@@ -4,13 +4,13 @@
 #include <objbase.h>
 #include <xmllite.h>
 
-#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/paths.h"
 #include "core/pls.h"
+#include "platform/com_object.h"
 #include "platform/handles.h"
 
 namespace sonvista::win {
@@ -18,27 +18,9 @@ namespace {
 
 // The bytes of a ByteSource as the stream XmlLite reads. Each read is filled as far as the
 // source goes, so a short read means the end of the file.
-class SourceStream final : public IStream {
+class SourceStream final : public ComObject<IStream, ISequentialStream> {
   public:
     explicit SourceStream(ByteSource& source) : source_(source) {}
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        if (!out) return E_POINTER;
-        if (iid == __uuidof(IUnknown) || iid == __uuidof(ISequentialStream) ||
-            iid == __uuidof(IStream)) {
-            *out = static_cast<IStream*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --references_;
-        if (left == 0) delete this;
-        return left;
-    }
 
     HRESULT STDMETHODCALLTYPE Read(void* buffer, ULONG size, ULONG* read) override {
         ULONG got = 0;
@@ -72,10 +54,9 @@ class SourceStream final : public IStream {
     HRESULT STDMETHODCALLTYPE Clone(IStream**) override { return E_NOTIMPL; }
 
   private:
-    ~SourceStream() = default;
+    ~SourceStream() override = default;
 
     ByteSource& source_;
-    std::atomic<ULONG> references_{1};
 };
 
 // Bytes in memory as a ByteSource.
