@@ -20,15 +20,6 @@ struct Dropped {
     std::wstring text;
 };
 
-std::vector<unsigned char> GlobalBytes(HGLOBAL h) {
-    std::vector<unsigned char> bytes;
-    if (const auto* p = static_cast<const unsigned char*>(GlobalLock(h))) {
-        bytes.assign(p, p + GlobalSize(h));
-        GlobalUnlock(h);
-    }
-    return bytes;
-}
-
 // Accepts a copy and records what was dropped.
 class RecordingTarget final : public IDropTarget {
   public:

@@ -1009,15 +1009,19 @@ bool ClipboardHas(UINT format) {
     return IsClipboardFormatAvailable(format) != 0;
 }
 
+std::vector<unsigned char> GlobalBytes(HGLOBAL block) {
+    std::vector<unsigned char> bytes;
+    if (const auto* p = static_cast<const unsigned char*>(GlobalLock(block))) {
+        bytes.assign(p, p + GlobalSize(block));
+        GlobalUnlock(block);
+    }
+    return bytes;
+}
+
 std::vector<unsigned char> ClipboardBytes(UINT format) {
     std::vector<unsigned char> bytes;
     if (!ClipboardHas(format) || !OpenClipboardBounded(DriverWindow())) return bytes;
-    if (HANDLE h = GetClipboardData(format)) {
-        if (const auto* p = static_cast<const unsigned char*>(GlobalLock(h))) {
-            bytes.assign(p, p + GlobalSize(h));
-            GlobalUnlock(h);
-        }
-    }
+    if (HANDLE h = GetClipboardData(format)) bytes = GlobalBytes(h);
     CloseClipboard();
     return bytes;
 }
@@ -1029,11 +1033,7 @@ DropBlock ReadDrop() {
     if (h) {
         block.present = true;
         block.size = GlobalSize(h);
-        const auto* p = static_cast<const unsigned char*>(GlobalLock(h));
-        if (p) {
-            block.bytes.assign(p, p + block.size);
-            GlobalUnlock(h);
-        }
+        block.bytes = GlobalBytes(h);
         auto drop = static_cast<HDROP>(h);
         auto file = [&](UINT i) {
             std::wstring name(DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');

@@ -260,6 +260,8 @@ bool ClipboardHas(UINT format);
 
 // The bytes of a format on the clipboard (GlobalSize of them), or none without it.
 std::vector<unsigned char> ClipboardBytes(UINT format);
+// The bytes of a block of global memory (the clipboard's, a drop's), all of them.
+std::vector<unsigned char> GlobalBytes(HGLOBAL block);
 
 struct DropBlock {
     bool present = false;
