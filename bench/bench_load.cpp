@@ -487,7 +487,7 @@ void SlowDriveFigures(const std::string& drive, double delayMs, std::size_t n, b
         // each new type's icon, which on this drive waits too.
         double answered = 0;
         auto noteAnswers = [&] {
-            if (answered == 0 && TheMainWindow->RowsAnswered() >= n) answered = now() - began;
+            if (answered == 0 && TheMainWindow->RowsChecked() >= n) answered = now() - began;
         };
         int row = 0;
         while (TheMainWindow->Checking()) {
@@ -582,17 +582,17 @@ void ListingFigures(int runs) {
         ProbeFloor(entries, workers);  // the system's caches warm for all
         std::vector<double> listed, single, probes;
         for (int r = 0; r < runs; ++r) {
-            TheMainWindow->FileProbe.ListsFolders = true;
+            TheMainWindow->FileChecker.ListsFolders = true;
             listed.push_back(OpenAfresh(path));
             std::size_t found = 0;
             for (std::size_t i = 0; i < TheMainWindow->Rows().Count(); ++i)
                 found += TheMainWindow->Rows().Exists(i);
             if (found != layout.n) std::printf("  !! %zu of %zu files found\n", found, layout.n);
-            TheMainWindow->FileProbe.ListsFolders = false;
+            TheMainWindow->FileChecker.ListsFolders = false;
             single.push_back(OpenAfresh(path));
             probes.push_back(Time(1, [&] { ProbeFloor(entries, workers); }).median);
         }
-        TheMainWindow->FileProbe.ListsFolders = true;
+        TheMainWindow->FileChecker.ListsFolders = true;
         const Figures l = Summary(listed), one = Summary(single), p = Summary(probes);
         std::printf("%s\n", layout.what);
         Line("open, folders listed", l, layout.n);
@@ -786,9 +786,9 @@ int main(int argc, char** argv) {
     // With --slow, only the slow drive's figures: that run has every file call go through the
     // slow drive's library.
     if (!slowDrive.empty()) {
-        TheMainWindow->FileProbe.ListsFolders = false;
+        TheMainWindow->FileChecker.ListsFolders = false;
         SlowDriveFigures(slowDrive, slowMs, 5000, false);
-        TheMainWindow->FileProbe.ListsFolders = true;
+        TheMainWindow->FileChecker.ListsFolders = true;
         std::printf("\n");
         SlowDriveFigures(slowDrive, slowMs, 5000, true);
         ExitProcess(0);

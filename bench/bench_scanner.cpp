@@ -19,7 +19,7 @@ namespace sonvista::bench {
 namespace {
 
 // Runs no test at all: the load is then the scan into the store (every row stays missing).
-struct NoProbes final : ProbeRunner {
+struct NoProbes final : CheckRunner {
     void Run(const std::function<void(RowFeed&)>& produce, const Test&) override {
         struct Ignored final : RowFeed {
             void Publish(std::size_t) override {}
@@ -31,7 +31,7 @@ struct NoProbes final : ProbeRunner {
 // Every file under C:\bench present, answered at once, as the existence tests of files the
 // system has just looked at are: any location there in the system's own form (backslashes, no
 // percent escapes). A URI not made a path, or not decoded, is missing.
-struct AllPresent final : FileProbe {
+struct AllPresent final : FileChecker {
     bool Exists(const std::u16string& location) override {
         constexpr std::u16string_view kFolder = u"C:\\bench\\";
         return location.starts_with(kFolder) &&
@@ -40,7 +40,7 @@ struct AllPresent final : FileProbe {
 };
 
 // One load of `bytes` through the core into `store`.
-void LoadInto(const std::string& bytes, ProbeRunner& runner, FileProbe& probe,
+void LoadInto(const std::string& bytes, CheckRunner& runner, FileChecker& probe,
               PlaylistStore& store) {
     support::MemorySource source(bytes);
     PlaylistState state;
@@ -50,7 +50,7 @@ void LoadInto(const std::string& bytes, ProbeRunner& runner, FileProbe& probe,
 }
 
 // One load of `bytes` through the core, every file missing; returns the rows stored.
-std::size_t Load(const std::string& bytes, ProbeRunner& runner) {
+std::size_t Load(const std::string& bytes, CheckRunner& runner) {
     PlaylistStore store;
     support::NoFiles probe;
     LoadInto(bytes, runner, probe, store);
@@ -64,7 +64,7 @@ void UriFigures(std::size_t entries, int runs) {
     const std::string paths = MakeNamedPlaylist(entries, false);
     const std::string uris = MakeNamedPlaylist(entries, true);
     AllPresent files;
-    ThreadedProbeRunner workers;
+    ThreadedCheckRunner workers;
     {
         // Untimed, and a check: both name the same files, and find every one.
         PlaylistStore fromPaths, fromUris;
@@ -142,7 +142,7 @@ int main() {
         const Figures fresh = Time(1, [&] { rows = Load(bytes, none); });
         const Figures scan = Time(15, [&] { rows = Load(bytes, none); });
         const Figures split = Time(15, [&] { lines = SplitLines(bytes); });
-        ThreadedProbeRunner workers;
+        ThreadedCheckRunner workers;
         const Figures load = Time(15, [&] { loaded = Load(bytes, workers); });
         char label[96];
         std::snprintf(label, sizeof label, "scan %zu entries (%.1f MB)", entries, mb / 1e6);

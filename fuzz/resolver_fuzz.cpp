@@ -25,7 +25,7 @@
 //
 // Input: records separated by CR (a location never holds one: a CR ends its line). The first
 // record is a flags byte and then the playlist's path; flags bit 0: the playlist lies on
-// another machine (what FileProbe::OnNetwork answers). Each later record is a flags byte and
+// another machine (what FileChecker::OnNetwork answers). Each later record is a flags byte and
 // then a location. Flags bit 0: the text the lookup asks about first exists; bit 1: the second
 // text it asks about, the percent-decoded one, exists; bits 2 to 7: what the shell adds to the
 // icon index it is handed.
@@ -158,7 +158,7 @@ void CheckReadings(std::string_view bytes) {
 
 // One lookup's existence test: every question noted, the first answered by flags bit 0, the
 // second by bit 1.
-class Probe final : public FileProbe {
+class Probe final : public FileChecker {
   public:
     bool Exists(const std::u16string& location) override {
         CheckAsked(location, onNetwork);
@@ -181,7 +181,7 @@ class Probe final : public FileProbe {
 // Once built it answers from what it holds and notes every question: those of the lookups of
 // the rows as a file still open to UTF-8 reads them apart, the others with the rest. A folder
 // is reported missing when no existing file is in it, and the input's hash says so.
-class Files final : public FileProbe {
+class Files final : public FileChecker {
   public:
     enum class Mode { Build, AsUtf8, Serve };
     bool Exists(const std::u16string& location) override {
@@ -233,7 +233,7 @@ class Files final : public FileProbe {
 // Tests the rows in an order drawn from `seed`: some as soon as they are published, as one
 // batch (every third publish), the rest one by one once all are, in a rotation, every other
 // row first, reversed or not, so answers come far from file order.
-class Shuffled final : public ProbeRunner {
+class Shuffled final : public CheckRunner {
   public:
     explicit Shuffled(std::size_t seed) : seed_(seed) {}
     void Run(const std::function<void(RowFeed&)>& produce, const Test& test) override {
@@ -253,7 +253,7 @@ class Shuffled final : public ProbeRunner {
                 test(first, last);
             }
             std::size_t seed;
-            const ProbeRunner::Test& test;
+            const CheckRunner::Test& test;
             std::size_t count = 0, publishes = 0;
             std::vector<bool> done;
         } feed(seed_, test);

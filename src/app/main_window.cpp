@@ -326,7 +326,7 @@ void MainWindow::OnCheckProgress() {
     if (!CheckTimer) return;
     // A failure of the checks comes out here, once, for the exception display; the rows stay.
     const bool over = Load.TestsOver();
-    const std::size_t answered = Load.Answered();
+    const std::size_t answered = Load.Checked();
     const std::size_t imagedBefore = Load.Imaged();
     std::size_t imaged = imagedBefore;
     const auto began = std::chrono::steady_clock::now();
@@ -338,8 +338,8 @@ void MainWindow::OnCheckProgress() {
             std::chrono::steady_clock::now() - began >= kImagesFor)
             break;
     }
-    if (imaged != imagedBefore || answered != ShownAnswered) List.RedrawVisible();
-    ShownAnswered = answered;
+    if (imaged != imagedBefore || answered != ShownChecked) List.RedrawVisible();
+    ShownChecked = answered;
     if (over && imaged == PlaylistRows.Count()) return EndChecking();
 
     // How far the checks are, until every row has its image; nothing after a stop.
@@ -375,7 +375,7 @@ void MainWindow::EndChecking() {
     if (!CheckTimer) return;
     KillTimer(Handle(), CheckTimer);
     CheckTimer = 0;
-    ShownAnswered = 0;
+    ShownChecked = 0;
     CheckStopped = false;
     StatusBar.SetText(L"");
     // Over the window, the cursor is the plain arrow again at once.

@@ -14,7 +14,7 @@
 #include "core/store.h"
 #include "platform/clipboard.h"
 #include "platform/drag.h"
-#include "platform/file_probe.h"
+#include "platform/file_checker.h"
 #include "platform/full_path.h"
 #include "platform/shell_icons.h"
 #include "ui/comctrls.h"
@@ -70,7 +70,7 @@ class MainWindow : public sonvista::ui::TForm {
     // Whether the rows' checks are still going on, or their images still being given.
     bool Checking() const noexcept { return CheckTimer != 0; }
     // How many rows of the playlist on show have their answer so far.
-    std::size_t RowsAnswered() const noexcept { return Load.Answered(); }
+    std::size_t RowsChecked() const noexcept { return Load.Checked(); }
     // Stops the checks of the playlist on show: the rows not checked yet keep the hourglass.
     void StopChecking();
     // Waits here until the checks are over and every row has its image, as a caller that
@@ -89,11 +89,11 @@ class MainWindow : public sonvista::ui::TForm {
     // The rows on show; the list asks for them.
     const sonvista::PlaylistStore& Rows() const noexcept { return PlaylistRows; }
     // Runs the existence tests of every load.
-    sonvista::ThreadedProbeRunner Probes{sonvista::ThreadedProbeRunner::DefaultWorkers(),
-                                         sonvista::ThreadedProbeRunner::kMaxWorkers,
+    sonvista::ThreadedCheckRunner Probes{sonvista::ThreadedCheckRunner::DefaultWorkers(),
+                                         sonvista::ThreadedCheckRunner::kMaxWorkers,
                                          sonvista::win::ThreadCpuSeconds};
     // The existence test every load asks.
-    sonvista::win::DiskFileProbe FileProbe;
+    sonvista::win::DiskFileChecker FileChecker;
 
   protected:
     LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
@@ -135,11 +135,11 @@ class MainWindow : public sonvista::ui::TForm {
     // The command line's playlist until the window opens it.
     std::wstring StartPlaylist;
     // The load of the playlist on show, whose checks may still go on.
-    sonvista::PlaylistLoad Load{PlaylistRows, FileProbe, Probes};
+    sonvista::PlaylistLoad Load{PlaylistRows, FileChecker, Probes};
     UINT_PTR CheckTimer = 0;
     // When the status last said how far the checks are, and how many answers the list drew.
     DWORD StatusShown = 0;
-    std::size_t ShownAnswered = 0;
+    std::size_t ShownChecked = 0;
     bool CheckStopped = false;  // by Escape: the status says nothing more
 };
 

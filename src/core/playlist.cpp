@@ -28,7 +28,7 @@ class FolderMemo {
         bool missing = false;
     };
 
-    explicit FolderMemo(FileProbe& probe) : probe_(probe) {}
+    explicit FolderMemo(FileChecker& probe) : probe_(probe) {}
 
     // Whether a file in `folder` is known to be missing because the folder is.
     bool KnownMissing(std::u16string_view folder, const LastFolder& last) {
@@ -68,7 +68,7 @@ class FolderMemo {
             return std::hash<std::u16string_view>{}(s);
         }
     };
-    FileProbe& probe_;
+    FileChecker& probe_;
     std::atomic<bool> anyMissing_{false};
     std::mutex mutex_;
     std::unordered_map<std::u16string, bool, Hash, std::equal_to<>> answers_;
@@ -76,7 +76,7 @@ class FolderMemo {
 
 // The folders of a load that are listed once for all their files. A folder is listed when the
 // kListAfter-th of its files comes to be tested, if the tests of the files before took as long
-// as the probe says a listing needs to pay (FileProbe::ListingPaysAfter): they waited on the
+// as the probe says a listing needs to pay (FileChecker::ListingPaysAfter): they waited on the
 // storage, as on a share, where a listing is one round trip in place of one per file. Its
 // files are answered from the listing from then on, where it knows their names. A test that
 // meets a folder being listed hands its row to the test listing it, which answers the row once
@@ -110,7 +110,7 @@ class FolderListings {
         Folder* node = nullptr;
     };
 
-    explicit FolderListings(FileProbe& probe)
+    explicit FolderListings(FileChecker& probe)
         : probe_(probe), paysAfter_(probe.ListingPaysAfter()) {}
 
     // The listing that answers for the file of `row` in `folder`, listing the folder now if it
@@ -213,7 +213,7 @@ class FolderListings {
         std::condition_variable listed;
         std::unordered_map<std::u16string, std::unique_ptr<Folder>, Hash, std::equal_to<>> folders;
     };
-    FileProbe& probe_;
+    FileChecker& probe_;
     const std::chrono::microseconds paysAfter_;
     std::array<Shard, kShards> shards_;
 };
@@ -275,8 +275,8 @@ void PlaylistLoad::Test(EntryReader& reader, PlaylistState& state) {
     };
     // Tests one row; false when it was handed to the test listing its folder, which answers it.
     auto test = [&](std::size_t row, bool asUtf8, Batch& batch) {
-        auto answer = [&](PlaylistStore::Answer a) {
-            asUtf8 ? store.SetAnswerIfUtf8(row, a) : store.SetAnswer(row, a);
+        auto answer = [&](PlaylistStore::CheckResult a) {
+            asUtf8 ? store.SetCheckedIfUtf8(row, a) : store.SetChecked(row, a);
             return true;
         };
         if (store.Form(row) == LocationForm::Stream) return answer(PlaylistStore::kNotAsked);
@@ -381,9 +381,9 @@ void PlaylistLoad::Test(EntryReader& reader, PlaylistState& state) {
                         std::size_t answered = 0;
                         for (std::size_t row = first; row < last; ++row) {
                             if (stop_.load(std::memory_order_relaxed)) break;
-                            if (store.Tested(row)) continue;
+                            if (store.Checked(row)) continue;
                             // The answer as UTF-8 goes, a decoded form it found included.
-                            store.ForgetAnswer(row);
+                            store.ForgetCheck(row);
                             if (test(row, false, batch)) ++answered;
                             answered += answerHanded(batch);
                         }
@@ -409,7 +409,7 @@ void PlaylistLoad::Cancel() noexcept {
     failure_ = nullptr;
 }
 
-std::size_t PlaylistLoad::Answered() const noexcept {
+std::size_t PlaylistLoad::Checked() const noexcept {
     std::size_t answered = answered_.load(std::memory_order_relaxed);
     if (store_.EncodingSettled() && store_.Encoding() == TextEncoding::Utf8)
         answered += answeredAsUtf8_.load(std::memory_order_relaxed);
@@ -422,7 +422,7 @@ std::size_t PlaylistLoad::AssignImages(TypeIconCache& cache, TypeIcons& icons, s
     const std::size_t end = imaged_ + std::min(rows, store_.Count() - imaged_);
     std::size_t row = imaged_;
     for (; row < end; ++row) {
-        if (!store_.Tested(row)) {
+        if (!store_.Checked(row)) {
             if (over) continue;
             break;
         }
@@ -442,15 +442,15 @@ std::size_t PlaylistLoad::AssignImages(TypeIconCache& cache, TypeIcons& icons, s
 }
 
 int PlaylistLoad::RowImage(std::size_t row) const noexcept {
-    if (!store_.Tested(row)) return kCheckingImage;
+    if (!store_.Checked(row)) return kCheckingImage;
     if (store_.NotAsked(row)) return kNotAskedImage;
     if (!store_.Exists(row)) return 0;
     return row < imaged_ ? store_.Image(row) : kCheckingImage;
 }
 
 LoadResult LoadPlaylist(EntryReader& reader, std::u16string_view path, PlaylistState& state,
-                        TypeIconCache& cache, PlaylistStore& store, FileProbe& probe,
-                        TypeIcons& icons, ProbeRunner& runner) {
+                        TypeIconCache& cache, PlaylistStore& store, FileChecker& probe,
+                        TypeIcons& icons, CheckRunner& runner) {
     PlaylistLoad load(store, probe, runner);
     const LoadResult result = load.Start(reader, path, state);
     load.WaitForTests();

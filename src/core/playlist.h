@@ -1,7 +1,7 @@
 // The load of a playlist: its entries scanned into the store, their existence tested on the
 // runner's threads while the file is read and afterwards in the background, and their type
 // images given in file order as the answers come in. Portable: everything the system does for
-// it comes in through the interfaces of scanner.h, probes.h and type_icons.h.
+// it comes in through the interfaces of scanner.h, checks.h and type_icons.h.
 #pragma once
 
 #include <atomic>
@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "core/entry_reader.h"
-#include "core/probes.h"
+#include "core/checks.h"
 #include "core/scanner.h"
 #include "core/store.h"
 #include "core/type_icons.h"
@@ -31,7 +31,7 @@ enum class LoadResult { Done, StoreFull, Damaged };
 // that calls everything here.
 class PlaylistLoad {
   public:
-    PlaylistLoad(PlaylistStore& store, FileProbe& probe, ProbeRunner& runner) noexcept
+    PlaylistLoad(PlaylistStore& store, FileChecker& probe, CheckRunner& runner) noexcept
         : store_(store), probe_(probe), runner_(runner) {}
     ~PlaylistLoad() { Cancel(); }
     PlaylistLoad(const PlaylistLoad&) = delete;
@@ -62,7 +62,7 @@ class PlaylistLoad {
     void Cancel() noexcept;
 
     // How many rows have their answer.
-    std::size_t Answered() const noexcept;
+    std::size_t Checked() const noexcept;
 
     // Gives the rows their images in file order, going on from the first row without one,
     // at most `rows` of them: the first existing file of each type gives the type's image.
@@ -81,8 +81,8 @@ class PlaylistLoad {
     void Test(EntryReader& reader, PlaylistState& state);
 
     PlaylistStore& store_;
-    FileProbe& probe_;
-    ProbeRunner& runner_;
+    FileChecker& probe_;
+    CheckRunner& runner_;
     std::thread thread_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> over_{true};
@@ -106,13 +106,13 @@ class PlaylistLoad {
 // The whole load in one call, for a caller that waits for it: Start, the tests, and every
 // row's image.
 LoadResult LoadPlaylist(EntryReader& reader, std::u16string_view path, PlaylistState& state,
-                        TypeIconCache& cache, PlaylistStore& store, FileProbe& probe,
-                        TypeIcons& icons, ProbeRunner& runner);
+                        TypeIconCache& cache, PlaylistStore& store, FileChecker& probe,
+                        TypeIcons& icons, CheckRunner& runner);
 
 // The same for an M3U playlist already opened as `source`.
 inline LoadResult LoadPlaylist(ByteSource& source, std::u16string_view path, PlaylistState& state,
-                               TypeIconCache& cache, PlaylistStore& store, FileProbe& probe,
-                               TypeIcons& icons, ProbeRunner& runner) {
+                               TypeIconCache& cache, PlaylistStore& store, FileChecker& probe,
+                               TypeIcons& icons, CheckRunner& runner) {
     M3uReader reader(source, path);
     return LoadPlaylist(reader, path, state, cache, store, probe, icons, runner);
 }

@@ -176,7 +176,7 @@ void PlaylistStore::CellText(std::size_t row, int column, char16_t* buffer,
         if (!Prefixed(row) || prefixShown == prefix.size()) {
             Decode(location.substr(0, std::min(location.size(), most)), text);
             if (r.form == LocationForm::FileUri) FileUriToPath(text);
-            if ((LoadAnswer(r) & kAnswerBits) == kFoundDecoded) PercentDecode(text);
+            if ((LoadCheck(r) & kResultBits) == kFoundDecoded) PercentDecode(text);
             CutAtNul(text);
             put(text);
         }
@@ -212,7 +212,7 @@ std::size_t PlaylistStore::LocationTextIn(TextEncoding encoding, bool prefixed, 
         if (r.form == LocationForm::FileUri) FileUriToPath(out);
         out.insert(0, prefix_, prefix);
     }
-    if ((LoadAnswer(r) & kAnswerBits) == kFoundDecoded) PercentDecode(out, prefix);
+    if ((LoadCheck(r) & kResultBits) == kFoundDecoded) PercentDecode(out, prefix);
     return prefix;
 }
 
@@ -238,7 +238,7 @@ bool PlaylistStore::CopyText(std::size_t row, std::vector<char16_t>& out, std::s
         at = start;
         return false;
     };
-    if (r.form != LocationForm::Path || (LoadAnswer(r) & kAnswerBits) == kFoundDecoded) {
+    if (r.form != LocationForm::Path || (LoadCheck(r) & kResultBits) == kFoundDecoded) {
         // The path a URI names, or the decoded location, as the existence test saw it.
         LocationText(row, copied_);
         put(copied_);

@@ -49,7 +49,7 @@ class PlaylistStore {
 
     // Appends a row. False, and nothing appended, when memory runs out or the store is full.
     // The rows already there stay where they are: other threads may go on reading them (and
-    // answering their existence) while rows are appended, if they were told of them through
+    // checking their existence) while rows are appended, if they were told of them through
     // something that orders the two, such as an atomic count.
     bool Append(std::string_view name, std::string_view location);
 
@@ -77,11 +77,11 @@ class PlaylistStore {
     int Image(std::size_t row) const noexcept { return At(row).image; }
     void SetImage(std::size_t row, int image) noexcept { At(row).image = image; }
 
-    // The existence test's answer, and whether the row has one that holds in the settled
-    // encoding. Rows are answered from several threads at once, each row by one of them, while
-    // the window reads the answers that are in: each row's answer is one byte, written and
+    // The result of the row's existence check, and whether it has one that holds in the settled
+    // encoding. Rows are checked from several threads at once, each row by one of them, while
+    // the window reads the results that are in: each row's result is one byte, written and
     // read whole.
-    enum Answer : std::uint8_t {
+    enum CheckResult : std::uint8_t {
         kMissing = 0,
         kExists = 1,
         // The file was found under the location with its percent escapes decoded, which is
@@ -91,21 +91,21 @@ class PlaylistStore {
         // did not come from the network.
         kNotAsked = 4,
     };
-    bool Exists(std::size_t row) const noexcept { return (AnswerOf(row) & kExists) != 0; }
-    bool NotAsked(std::size_t row) const noexcept { return (AnswerOf(row) & kNotAsked) != 0; }
-    bool Tested(std::size_t row) const noexcept {
-        const std::uint8_t tested = LoadAnswer(row) & (kTested | kTestedAsUtf8);
-        return tested == kTested ||
-               (tested == kTestedAsUtf8 && EncodingSettled() && Encoding() == TextEncoding::Utf8);
+    bool Exists(std::size_t row) const noexcept { return (ResultOf(row) & kExists) != 0; }
+    bool NotAsked(std::size_t row) const noexcept { return (ResultOf(row) & kNotAsked) != 0; }
+    bool Checked(std::size_t row) const noexcept {
+        const std::uint8_t checked = LoadCheck(row) & (kChecked | kCheckedAsUtf8);
+        return checked == kChecked ||
+               (checked == kCheckedAsUtf8 && EncodingSettled() && Encoding() == TextEncoding::Utf8);
     }
-    void SetAnswer(std::size_t row, Answer answer) noexcept { Put(row, answer | kTested); }
-    // An answer for the location as LocationTextAsUtf8 gave it: it holds if the file turns out
+    void SetChecked(std::size_t row, CheckResult result) noexcept { Put(row, result | kChecked); }
+    // A result for the location as LocationTextAsUtf8 gave it: it holds if the file turns out
     // to be UTF-8.
-    void SetAnswerIfUtf8(std::size_t row, Answer answer) noexcept {
-        Put(row, answer | kTestedAsUtf8);
+    void SetCheckedIfUtf8(std::size_t row, CheckResult result) noexcept {
+        Put(row, result | kCheckedAsUtf8);
     }
-    // Back to no answer, before the row is tested again.
-    void ForgetAnswer(std::size_t row) noexcept { Put(row, 0); }
+    // Back to no result, before the row is checked again.
+    void ForgetCheck(std::size_t row) noexcept { Put(row, 0); }
 
     // The texts the system is given, in UTF-16. Every text of a row that leaves the program
     // goes through one of these three, decoded in the store's encoding.
@@ -135,7 +135,7 @@ class PlaylistStore {
         std::uint32_t locationLength;
         std::int32_t image;
         std::uint8_t prefixed;
-        std::uint8_t answer;  // an Answer, and kTested or kTestedAsUtf8 once there is one
+        std::uint8_t check;  // a CheckResult, and kChecked or kCheckedAsUtf8 once there is one
         LocationForm form;
     };
 
@@ -165,20 +165,20 @@ class PlaylistStore {
             row += n;
         }
     }
-    static constexpr std::uint8_t kTested = 8, kTestedAsUtf8 = 16;
-    static constexpr std::uint8_t kAnswerBits = kExists | kFoundDecoded | kNotAsked;
-    // The answer byte with what says whether it holds; taken in whole, so that what a test
-    // wrote before its answer is seen with it.
-    std::uint8_t LoadAnswer(std::size_t row) const noexcept {
-        return std::atomic_ref<const std::uint8_t>(At(row).answer).load(std::memory_order_acquire);
+    static constexpr std::uint8_t kChecked = 8, kCheckedAsUtf8 = 16;
+    static constexpr std::uint8_t kResultBits = kExists | kFoundDecoded | kNotAsked;
+    // The check byte with what says whether it holds; taken in whole, so that what a check
+    // wrote before its result is seen with it.
+    std::uint8_t LoadCheck(std::size_t row) const noexcept {
+        return std::atomic_ref<const std::uint8_t>(At(row).check).load(std::memory_order_acquire);
     }
-    static std::uint8_t LoadAnswer(const Record& r) noexcept {
-        return std::atomic_ref<const std::uint8_t>(r.answer).load(std::memory_order_acquire);
+    static std::uint8_t LoadCheck(const Record& r) noexcept {
+        return std::atomic_ref<const std::uint8_t>(r.check).load(std::memory_order_acquire);
     }
-    std::uint8_t AnswerOf(std::size_t row) const noexcept { return LoadAnswer(row) & kAnswerBits; }
-    void Put(std::size_t row, unsigned answer) noexcept {
-        std::atomic_ref<std::uint8_t>(At(row).answer)
-            .store(static_cast<std::uint8_t>(answer), std::memory_order_release);
+    std::uint8_t ResultOf(std::size_t row) const noexcept { return LoadCheck(row) & kResultBits; }
+    void Put(std::size_t row, unsigned check) noexcept {
+        std::atomic_ref<std::uint8_t>(At(row).check)
+            .store(static_cast<std::uint8_t>(check), std::memory_order_release);
     }
     void DecodeIn(TextEncoding encoding, std::string_view text, std::u16string& out) const;
     // Whether a location has a drive (its second character is ':'), read in `encoding`.

@@ -66,7 +66,7 @@ int HourglassPixels(Target& t, int row) {
 }
 
 // How many of the rows show their type's image (1: every file is an .mp3 and exists).
-int RowsAnswered(Target& t) {
+int RowsChecked(Target& t) {
     CellReader cells(t, 64);
     int answered = 0;
     for (int i = 0; i < t.RowCount(); ++i)
@@ -119,7 +119,7 @@ void ChecksInBackgroundScenario() {
     // The end: the status bar empties, and every row has its answer.
     Check(t.Checked(60000), "the status bar empties once every row is checked",
           Escape(StatusText(t)));
-    Check(RowsAnswered(t) == n, "every row shows its file's type");
+    Check(RowsChecked(t) == n, "every row shows its file's type");
     t.Close();
 }
 
@@ -134,14 +134,14 @@ void EscapeStopsChecksScenario() {
     Check(WaitUntil([&] { return StatusText(t).empty(); }, 1000),
           "Escape in the list empties the status bar", Escape(StatusText(t)));
     Settle(300);  // the rows answered before get their images
-    const int answered = RowsAnswered(t);
+    const int answered = RowsChecked(t);
     Check(answered < n, "Escape stops the checks before the end",
           Format("%d of %d rows answered", answered, n));
     const int sand = HourglassPixels(t, n - 1);
     Check(sand >= 10, "a row not checked keeps the hourglass", Format("%d of its pixels", sand));
     Settle(1000);
-    Check(RowsAnswered(t) == answered, "no answer comes after Escape",
-          Format("%d, then %d rows answered", answered, RowsAnswered(t)));
+    Check(RowsChecked(t) == answered, "no answer comes after Escape",
+          Format("%d, then %d rows answered", answered, RowsChecked(t)));
     t.Close();
 }
 

@@ -10,7 +10,7 @@
 
 namespace sonvista::support {
 
-class EagerRunner final : public ProbeRunner, RowFeed {
+class EagerRunner final : public CheckRunner, RowFeed {
   public:
     void Run(const std::function<void(RowFeed&)>& produce, const Test& test) override {
         test_ = &test;

@@ -11,20 +11,20 @@
 #include <utility>
 #include <vector>
 
-#include "core/probes.h"
+#include "core/checks.h"
 #include "core/type_icons.h"
 
 namespace sonvista::support {
 
 // No file exists; nothing is noted, so any number of questions costs nothing.
-class NoFiles final : public FileProbe {
+class NoFiles final : public FileChecker {
   public:
     bool Exists(const std::u16string&) override { return false; }
 };
 
 // The files of a set exist, and nothing else. Every question is noted in the order it comes,
 // from any thread; read them once the load is over.
-class FileSet final : public FileProbe {
+class FileSet final : public FileChecker {
   public:
     explicit FileSet(std::set<std::u16string> files = {},
                      std::optional<bool> network = std::nullopt)
@@ -36,7 +36,7 @@ class FileSet final : public FileProbe {
     }
     // Whether the playlist lies on another machine: as told, or else as its path says.
     bool OnNetwork(const std::u16string& path) override {
-        return network_ ? *network_ : FileProbe::OnNetwork(path);
+        return network_ ? *network_ : FileChecker::OnNetwork(path);
     }
     std::vector<std::u16string> asked;
 

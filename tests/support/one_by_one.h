@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/playlist_text.h"
-#include "core/probes.h"
+#include "core/checks.h"
 #include "core/text.h"
 #include "core/type_icons.h"
 #include "support/latin1.h"
@@ -188,7 +188,7 @@ inline std::u16string_view Extension(std::u16string_view location) {
 // shows and the system is given, and returns its image index: kNotAskedImage for a location not
 // to be asked about, 0 for a missing file, else the slot of its type in `cache`.
 inline int LookUp(TypeIconCache& cache, std::u16string& location, std::u16string_view playlistPath,
-                  FileProbe& probe, TypeIcons& icons) {
+                  FileChecker& probe, TypeIcons& icons) {
     using namespace rules;
     if (IsStream(location)) return kNotAskedImage;
     const bool uri = IsFileUri(location);
@@ -250,7 +250,7 @@ struct Listing {
 };
 
 inline Listing ListOneByOne(const ScannedText& text, std::u16string_view playlistPath,
-                            FileProbe& probe, TypeIcons& icons, TypeIconCache& cache) {
+                            FileChecker& probe, TypeIcons& icons, TypeIconCache& cache) {
     Listing out;
     out.rows = Literal::Of(text.bytes, "").rows;
     for (const Row& row : out.rows) {

@@ -109,7 +109,7 @@ TEST(LocationForms, AreListedTestedAndCopiedEachInItsOwnWay) {
         TypeIconCache cache;
         PlaylistState state;
         PlaylistStore store;
-        ThreadedProbeRunner runner;
+        ThreadedCheckRunner runner;
         const std::string bytes = std::string(c.line) + "\r\n";
         support::MemorySource source(bytes);
         LoadPlaylist(source, u"D:\\lists\\a.m3u", state, cache, store, disk, icons, runner);

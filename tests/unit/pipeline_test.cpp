@@ -32,7 +32,7 @@ namespace {
 // Files that exist by a fixed rule, or by a table; asked from any thread. The table's names
 // are found in any ASCII case, and so are its aliases (as short names are), but a listing of a
 // folder gives the table's names only, as written.
-class Files final : public FileProbe {
+class Files final : public FileChecker {
   public:
     bool Exists(const std::u16string& wide) override {
         ++asked;
@@ -102,7 +102,7 @@ constexpr unsigned kShellAdds = 7;
 
 // The rules one entry after another: the file's text as the scanner gets it, the literal
 // reading, then each row's drive, existence and image in turn.
-Listed OneByOne(const std::string& file, const std::string& path, FileProbe& files) {
+Listed OneByOne(const std::string& file, const std::string& path, FileChecker& files) {
     support::MemorySource source(file);
     const support::ScannedText text =
         support::TextForScanner(source, NamesUtf8Playlist(std::string_view(path)));
@@ -118,8 +118,8 @@ Listed OneByOne(const std::string& file, const std::string& path, FileProbe& fil
     return out;
 }
 
-Listed Piped(const std::string& bytes, const std::string& path, FileProbe& files,
-             ProbeRunner&& runner = ThreadedProbeRunner(8)) {
+Listed Piped(const std::string& bytes, const std::string& path, FileChecker& files,
+             CheckRunner&& runner = ThreadedCheckRunner(8)) {
     TypeIconCache cache;
     support::Shell shell(kShellAdds);
     PlaylistState state;
@@ -183,7 +183,7 @@ TEST(Pipeline, ListsWhatTheRulesOneByOneListOnTheResolverSeeds) {
 
 // Files whose names are ASCII, or hold "é" read as one character: the answer shows which
 // encoding a location was read in.
-class Accented final : public FileProbe {
+class Accented final : public FileChecker {
   public:
     bool Exists(const std::u16string& location) override {
         return location.find(u'\u00E9') != std::u16string::npos ||
@@ -297,7 +297,7 @@ TEST(Pipeline, AnswersFromAFoldersListingAreTheSingleTestsOwn) {
 
 // Rows published in steps of every size, to runners of every size: each row is tested once,
 // and none before it is published.
-TEST(ThreadedProbeRunner, TestsEveryPublishedRowOnce) {
+TEST(ThreadedCheckRunner, TestsEveryPublishedRowOnce) {
     const std::vector<std::vector<std::size_t>> publishes = {
         {}, {0}, {1}, {32}, {33}, {32, 32, 33}, {5, 100, 100, 4000}, {1000}};
     for (const unsigned workers : {1u, 4u, 16u}) {
@@ -306,7 +306,7 @@ TEST(ThreadedProbeRunner, TestsEveryPublishedRowOnce) {
             std::vector<std::atomic<int>> tested(total);
             std::atomic<std::size_t> published{0};
             std::atomic<bool> early{false};
-            ThreadedProbeRunner(workers).Run(
+            ThreadedCheckRunner(workers).Run(
                 [&](RowFeed& feed) {
                     for (const std::size_t count : counts) {
                         published = count;
@@ -325,8 +325,8 @@ TEST(ThreadedProbeRunner, TestsEveryPublishedRowOnce) {
     }
 }
 
-TEST(ThreadedProbeRunner, AFailureInTheTestsOrTheScanComesOutOfRun) {
-    ThreadedProbeRunner runner(4);
+TEST(ThreadedCheckRunner, AFailureInTheTestsOrTheScanComesOutOfRun) {
+    ThreadedCheckRunner runner(4);
     EXPECT_THROW(runner.Run([](RowFeed& feed) { feed.Publish(1000); },
                             [](std::size_t first, std::size_t last) {
                                 if (first <= 500 && 500 < last) throw std::runtime_error("test");
@@ -342,7 +342,7 @@ TEST(ThreadedProbeRunner, AFailureInTheTestsOrTheScanComesOutOfRun) {
 }
 
 // Files as Files has them, each answer a little late, as on a share.
-class SlowFiles final : public FileProbe {
+class SlowFiles final : public FileChecker {
   public:
     explicit SlowFiles(std::chrono::microseconds delay) : delay_(delay) {}
     bool Exists(const std::u16string& location) override {
@@ -374,7 +374,7 @@ TEST(PlaylistLoad, ImagesShownWhileTheAnswersComeInAreTheFinalOnes) {
     playlists.push_back(many);
     for (const std::string& bytes : playlists) {
         SlowFiles files(std::chrono::microseconds(20));
-        ThreadedProbeRunner runner(8);
+        ThreadedCheckRunner runner(8);
         PlaylistStore store;
         PlaylistState state;
         TypeIconCache cache;
@@ -394,7 +394,7 @@ TEST(PlaylistLoad, ImagesShownWhileTheAnswersComeInAreTheFinalOnes) {
                 shown[row] = image;
             }
         }
-        EXPECT_EQ(load.Answered(), store.Count());
+        EXPECT_EQ(load.Checked(), store.Count());
         const Listed expected = OneByOne(bytes, "C:\\lists\\a.m3u", files);
         for (std::size_t row = 0; row < store.Count(); ++row) {
             ASSERT_EQ(load.RowImage(row), expected.images[row]) << "row " << row;
@@ -413,7 +413,7 @@ TEST(PlaylistLoad, ACancelStopsTheTestsAndNoAnswerComesAfterIt) {
     for (int i = 0; i < 50; ++i)
         next += "D:\\b\\" + std::to_string(i) + (i % 2 ? ".ogg" : ".nope") + "\r\n";
     SlowFiles files(std::chrono::milliseconds(1));
-    ThreadedProbeRunner runner(4);
+    ThreadedCheckRunner runner(4);
     PlaylistStore store;
     PlaylistState state;
     TypeIconCache cache;
@@ -427,14 +427,14 @@ TEST(PlaylistLoad, ACancelStopsTheTestsAndNoAnswerComesAfterIt) {
     const int asked = files.asked;
     std::vector<bool> tested(store.Count());
     for (std::size_t row = 0; row < store.Count(); ++row)
-        tested[row] = store.Tested(row);
+        tested[row] = store.Checked(row);
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_EQ(files.asked, asked);
-    EXPECT_LT(load.Answered(), store.Count());
+    EXPECT_LT(load.Checked(), store.Count());
     load.AssignImages(cache, shell, store.Count());
     EXPECT_EQ(load.Imaged(), store.Count());
     for (std::size_t row = 0; row < store.Count(); ++row) {
-        ASSERT_EQ(store.Tested(row), tested[row]) << "row " << row;
+        ASSERT_EQ(store.Checked(row), tested[row]) << "row " << row;
         ASSERT_EQ(load.RowImage(row), tested[row] ? 1 : kCheckingImage) << "row " << row;
     }
 
@@ -453,7 +453,7 @@ TEST(PlaylistLoad, ACancelStopsTheTestsAndNoAnswerComesAfterIt) {
 // Tests that wait get more workers. Quick ones do not; nor do tests that wait their turn at one
 // thing (a server that answers one call at a time), where more workers would only queue; nor
 // tests whose threads' clocks say they worked all the time, keeping the cores busy.
-TEST(ThreadedProbeRunner, StartsMoreWorkersOnlyWhileTheyAnswerMore) {
+TEST(ThreadedCheckRunner, StartsMoreWorkersOnlyWhileTheyAnswerMore) {
     enum Kind { kSleeps, kOneAtATime, kWorks };
     const struct {
         std::chrono::microseconds delay;
@@ -462,20 +462,20 @@ TEST(ThreadedProbeRunner, StartsMoreWorkersOnlyWhileTheyAnswerMore) {
         unsigned atLeast, atMost;
     } cases[] = {
         {std::chrono::microseconds(0), kSleeps, 100000, 1, 4},
-        {std::chrono::microseconds(3000), kSleeps, 3000, 16, ThreadedProbeRunner::kMaxWorkers},
+        {std::chrono::microseconds(3000), kSleeps, 3000, 16, ThreadedCheckRunner::kMaxWorkers},
         // One try, then no more.
         {std::chrono::microseconds(1500), kOneAtATime, 200, 4, 8},
         {std::chrono::microseconds(2000), kWorks, 400, 1, 4},
     };
     // A thread's clock that counts all its time as work, as a thread that computes shows it:
     // whatever else the machine does, four such workers keep at least one core busy.
-    const ThreadedProbeRunner::CpuClock allWork = [] {
+    const ThreadedCheckRunner::CpuClock allWork = [] {
         thread_local const auto first = std::chrono::steady_clock::now();
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - first).count();
     };
     for (const auto& c : cases) {
         std::mutex server;
-        ThreadedProbeRunner runner(4, ThreadedProbeRunner::kMaxWorkers,
+        ThreadedCheckRunner runner(4, ThreadedCheckRunner::kMaxWorkers,
                                    c.kind == kWorks ? allWork : nullptr);
         runner.Run([&](RowFeed& feed) { feed.Publish(c.rows); },
                    [&](std::size_t first, std::size_t last) {

@@ -141,7 +141,7 @@ TEST(TypeCache, SurvivesTheNextPlaylist) {
     TypeIconCache cache;
     PlaylistState state;
     PlaylistStore store;
-    ThreadedProbeRunner runner;
+    ThreadedCheckRunner runner;
     support::MemorySource one("song.mp3\r\n");
     LoadPlaylist(one, u"E:\\lists\\one.m3u", state, cache, store, probe, icons, runner);
     ASSERT_EQ(store.Count(), 1u);

@@ -45,7 +45,7 @@ Loaded Load(const std::string& bytes, std::size_t chunk, PlaylistState state = {
     support::NoFiles probe;
     support::Shell icons;
     TypeIconCache cache;
-    ThreadedProbeRunner runner;
+    ThreadedCheckRunner runner;
     EXPECT_EQ(LoadPlaylist(source, u"C:\\lists\\a.m3u", state, cache, store, probe, icons, runner),
               LoadResult::Done);
     EXPECT_TRUE(icons.calls.empty());

@@ -50,7 +50,7 @@ Loaded Load(const std::string& fileName, const std::string& bytes, std::size_t c
     PlaylistState state;
     TypeIconCache cache;
     PlaylistStore store;
-    ThreadedProbeRunner runner(1);
+    ThreadedCheckRunner runner(1);
     const std::u16string path = u"C:\\lists\\" + support::Widen(fileName);
     LoadPlaylist(file, path, state, cache, store, probe, icons, runner);
     EXPECT_EQ(file.closes, 1);

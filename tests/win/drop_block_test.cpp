@@ -138,7 +138,7 @@ TEST(DecodeAnsi, ShiftJisPlaylistReadInBlocksOfAnySize) {
         TypeIconCache cache;
         PlaylistStore store;
         store.SetAnsiDecoder(DecodeAnsi);
-        ThreadedProbeRunner runner(1);
+        ThreadedCheckRunner runner(1);
         LoadPlaylist(file, u"C:\\lists\\a.m3u", state, cache, store, probe, icons, runner);
         ASSERT_EQ(store.Count(), 1u) << chunk;
         EXPECT_EQ(store.Encoding(), TextEncoding::Ansi);

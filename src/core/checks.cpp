@@ -1,4 +1,4 @@
-#include "core/probes.h"
+#include "core/checks.h"
 
 #include <algorithm>
 #include <atomic>
@@ -31,7 +31,7 @@ std::optional<bool> FolderListing::Exists(std::u16string_view location,
     return found->second;
 }
 
-unsigned ThreadedProbeRunner::DefaultWorkers() {
+unsigned ThreadedCheckRunner::DefaultWorkers() {
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     return std::clamp(2 * cores, 4u, 16u);
 }
@@ -178,7 +178,7 @@ class Growth {
 
 }  // namespace
 
-void ThreadedProbeRunner::Run(const std::function<void(RowFeed&)>& produce, const Test& test) {
+void ThreadedCheckRunner::Run(const std::function<void(RowFeed&)>& produce, const Test& test) {
     const unsigned workers = std::max(workers_, 1u);
     peak_.store(1, std::memory_order_relaxed);
     std::atomic<std::size_t> next{0};

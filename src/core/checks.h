@@ -1,5 +1,5 @@
 // The existence test of a playlist's locations and the threads that run it while the playlist is
-// still read. Portable: the system's test comes in through FileProbe.
+// still read. Portable: the system's test comes in through FileChecker.
 #pragma once
 
 #include <algorithm>
@@ -46,9 +46,9 @@ class FolderListing {
 // Whether a location names an existing file (wildcards match; a directory does not count;
 // nor does a file whose last-write time is not an MS-DOS date). Asked from several threads at
 // once. Locations are UTF-16, as the system's wide calls take them.
-class FileProbe {
+class FileChecker {
   public:
-    virtual ~FileProbe() = default;
+    virtual ~FileChecker() = default;
     virtual bool Exists(const std::u16string& location) = 0;
     // Whether `folder` (a location up to and including its last separator) surely does not
     // exist, so that nothing in it does. Asked at most a few times per folder and load, once a
@@ -92,10 +92,10 @@ class RowFeed {
 // called for the published rows in batches, every row in exactly one batch, on any thread and
 // in any order. Run returns once produce has returned and every test has. An exception thrown
 // by either comes out of Run.
-class ProbeRunner {
+class CheckRunner {
   public:
     using Test = std::function<void(std::size_t first, std::size_t last)>;
-    virtual ~ProbeRunner() = default;
+    virtual ~CheckRunner() = default;
     virtual void Run(const std::function<void(RowFeed&)>& produce, const Test& test) = 0;
 };
 
@@ -106,7 +106,7 @@ class ProbeRunner {
 // long as that raises the rows answered per second, up to kMaxWorkers. Where a thread's
 // processor time can be read, tests that keep the workers busy on half the cores are working,
 // not waiting: no worker more is started for them, since they would only queue for the cores.
-class ThreadedProbeRunner final : public ProbeRunner {
+class ThreadedCheckRunner final : public CheckRunner {
   public:
     static constexpr std::size_t kBatch = 32;
     static constexpr unsigned kMaxWorkers = 64;
@@ -114,7 +114,7 @@ class ThreadedProbeRunner final : public ProbeRunner {
     // The processor time the calling thread has used so far, in seconds.
     using CpuClock = double (*)();
 
-    explicit ThreadedProbeRunner(unsigned workers = DefaultWorkers(),
+    explicit ThreadedCheckRunner(unsigned workers = DefaultWorkers(),
                                  unsigned maxWorkers = kMaxWorkers, CpuClock cpu = nullptr)
         : workers_(workers), maxWorkers_(std::max(workers, maxWorkers)), cpu_(cpu) {}
     void Run(const std::function<void(RowFeed&)>& produce, const Test& test) override;

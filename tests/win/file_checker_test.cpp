@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string>
 
-#include "platform/file_probe.h"
+#include "platform/file_checker.h"
 #include "temp_folder.h"
 
 namespace sonvista::win {
@@ -51,7 +51,7 @@ bool SetLocalWriteTime(const std::string& path, WORD year, WORD month, WORD day,
     return ok && CompareFileTime(&utc, &back) == 0;
 }
 
-class FileProbeTable : public ::testing::TestWithParam<Case> {
+class FileCheckerTable : public ::testing::TestWithParam<Case> {
   protected:
     static void SetUpTestSuite() {
         folder_ = new TempFolder("probe");
@@ -129,22 +129,22 @@ class FileProbeTable : public ::testing::TestWithParam<Case> {
     static inline std::string problem_, short_, len259_, long_;
 };
 
-TEST_P(FileProbeTable, BothWaysGiveTheExpectedAnswer) {
+TEST_P(FileCheckerTable, BothWaysGiveTheExpectedAnswer) {
     const Case& c = GetParam();
     const std::string text = Expand(c.location);
     std::u16string location;
     DecodeUtf8(text, location);
     SCOPED_TRACE(text);
-    EXPECT_EQ(DiskFileProbe::ExistsBySearch(location), c.expected);
+    EXPECT_EQ(DiskFileChecker::ExistsBySearch(location), c.expected);
     if (!c.wildcard) {
-        EXPECT_EQ(DiskFileProbe::ExistsByAttributes(location), c.expected);
+        EXPECT_EQ(DiskFileChecker::ExistsByAttributes(location), c.expected);
     }
-    EXPECT_EQ(DiskFileProbe().Exists(location), c.expected);
+    EXPECT_EQ(DiskFileChecker().Exists(location), c.expected);
     // From a listing of its folder, where the listing knows the name.
     const std::u16string_view folder = FolderOf(location);
     if (!folder.empty()) {
         bool tooMany = false;
-        const auto listing = DiskFileProbe().ListFolder(std::u16string(folder), 1000, tooMany);
+        const auto listing = DiskFileChecker().ListFolder(std::u16string(folder), 1000, tooMany);
         if (listing) {
             EXPECT_EQ(listing->Exists(location, folder.size()).value_or(c.expected), c.expected);
         }
@@ -156,7 +156,7 @@ TEST(ListFolder, KnowsTheNamesAsWrittenAndStopsAtItsRoom) {
     TempFolder d("listing");
     ASSERT_TRUE(WriteFileAt(d / "Song.mp3", "x"));
     ASSERT_TRUE(CreateDirectoryA((d / "dir").c_str(), nullptr));
-    DiskFileProbe probe;
+    DiskFileChecker probe;
     const std::u16string folder = test::U16(TempFolder::Wide(d.Path() + "\\"));
     bool tooMany = true;
     const auto listing = probe.ListFolder(folder, 10, tooMany);
@@ -220,7 +220,7 @@ const Case kCases[] = {
     {"OtherCjkName", "%D\\\xE4\xBA\xAC.mp3", false},
 };
 
-INSTANTIATE_TEST_SUITE_P(Locations, FileProbeTable, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Locations, FileCheckerTable, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& row) {
                              return std::string(row.param.name);
                          });
@@ -237,7 +237,7 @@ TEST(FolderMissing, OnlyWhereNothingCanBeInside) {
         {d / "dir\\", false},         {d.Path() + "\\", false}, {d / "nope\\", true},
         {d / "nope\\deeper\\", true}, {"Q:\\", true},           {"Q:\\nope\\", true},
     };
-    DiskFileProbe probe;
+    DiskFileChecker probe;
     for (const auto& c : cases) {
         const std::wstring folder = TempFolder::Wide(c.folder);
         EXPECT_EQ(probe.FolderMissing(test::U16(folder)), c.missing) << c.folder;

@@ -1,4 +1,4 @@
-#include "platform/file_probe.h"
+#include "platform/file_checker.h"
 
 #include <cstdint>
 
@@ -32,7 +32,7 @@ bool IsFileWithDosTime(DWORD attributes, const FILETIME& lastWrite) {
 
 }  // namespace
 
-bool DiskFileProbe::ExistsBySearch(const std::u16string& location) {
+bool DiskFileChecker::ExistsBySearch(const std::u16string& location) {
     if (!FitsAnsiCall(WideText(location))) return false;
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileW(WideText(location), &found);
@@ -41,14 +41,14 @@ bool DiskFileProbe::ExistsBySearch(const std::u16string& location) {
     return IsFileWithDosTime(found.dwFileAttributes, found.ftLastWriteTime);
 }
 
-bool DiskFileProbe::ExistsByAttributes(const std::u16string& location) {
+bool DiskFileChecker::ExistsByAttributes(const std::u16string& location) {
     if (!FitsAnsiCall(WideText(location))) return false;
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExW(WideText(location), GetFileExInfoStandard, &data)) return false;
     return IsFileWithDosTime(data.dwFileAttributes, data.ftLastWriteTime);
 }
 
-bool DiskFileProbe::NeedsSearch(const std::u16string& location) {
+bool DiskFileChecker::NeedsSearch(const std::u16string& location) {
     // The system sees the location only up to its first NUL.
     const std::u16string_view path = UpToNul(location);
     // Wildcards, the DOS ones included, mean nothing to the attribute query.
@@ -57,11 +57,11 @@ bool DiskFileProbe::NeedsSearch(const std::u16string& location) {
     return !path.empty() && (path.back() == u'.' || path.back() == u' ');
 }
 
-bool DiskFileProbe::Exists(const std::u16string& location) {
+bool DiskFileChecker::Exists(const std::u16string& location) {
     return NeedsSearch(location) ? ExistsBySearch(location) : ExistsByAttributes(location);
 }
 
-bool DiskFileProbe::FolderMissing(const std::u16string& folder) {
+bool DiskFileChecker::FolderMissing(const std::u16string& folder) {
     if (!FitsAnsiCall(WideText(folder))) return false;  // not sure
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (GetFileAttributesExW(WideText(folder), GetFileExInfoStandard, &data)) return false;
@@ -77,7 +77,7 @@ bool DiskFileProbe::FolderMissing(const std::u16string& folder) {
     }
 }
 
-std::unique_ptr<FolderListing> DiskFileProbe::ListFolder(const std::u16string& folder,
+std::unique_ptr<FolderListing> DiskFileChecker::ListFolder(const std::u16string& folder,
                                                          std::size_t room, bool& tooMany) {
     tooMany = false;
     if (!ListsFolders) return nullptr;
@@ -104,7 +104,7 @@ std::unique_ptr<FolderListing> DiskFileProbe::ListFolder(const std::u16string& f
     return listing;
 }
 
-bool DiskFileProbe::OnNetwork(const std::u16string& path) {
+bool DiskFileChecker::OnNetwork(const std::u16string& path) {
     const std::u16string_view seen = UpToNul(path);
     switch (KindOf(seen)) {
         case PathKind::Network:

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "core/probes.h"
+#include "core/checks.h"
 
 namespace sonvista::win {
 
@@ -14,7 +14,7 @@ namespace sonvista::win {
 // last-write time, as local time, lies in 1980..2107.
 // The system sees a location up to its first NUL. A location of more than MAX_PATH units is
 // refused, as the ANSI calls refused it.
-class DiskFileProbe final : public FileProbe {
+class DiskFileChecker final : public FileChecker {
   public:
     bool Exists(const std::u16string& location) override;
     // True only when the attribute query of `folder` fails because no such file, folder,
