@@ -325,8 +325,8 @@ void MainWindow::LoadPlaylistFile(const std::wstring& path) {
 void MainWindow::OnCheckProgress() {
     if (!CheckTimer) return;
     // A failure of the checks comes out here, once, for the exception display; the rows stay.
-    const bool over = Load.TestsOver();
-    const std::size_t answered = Load.Checked();
+    const bool over = Load.ChecksOver();
+    const std::size_t checked = Load.Checked();
     const std::size_t imagedBefore = Load.Imaged();
     std::size_t imaged = imagedBefore;
     const auto began = std::chrono::steady_clock::now();
@@ -338,15 +338,15 @@ void MainWindow::OnCheckProgress() {
             std::chrono::steady_clock::now() - began >= kImagesFor)
             break;
     }
-    if (imaged != imagedBefore || answered != ShownChecked) List.RedrawVisible();
-    ShownChecked = answered;
+    if (imaged != imagedBefore || checked != ShownChecked) List.RedrawVisible();
+    ShownChecked = checked;
     if (over && imaged == PlaylistRows.Count()) return EndChecking();
 
     // How far the checks are, until every row has its image; nothing after a stop.
     const DWORD now = GetTickCount();
     if (!CheckStopped && now - StatusShown >= kStatusEvery) {
         StatusShown = now;
-        StatusBar.SetText(L"Checking " + Grouped(answered) + L" of " +
+        StatusBar.SetText(L"Checking " + Grouped(checked) + L" of " +
                           Grouped(PlaylistRows.Count()) + L" files\u2026");
     }
 }
@@ -356,13 +356,13 @@ void MainWindow::StopChecking() {
     Load.Cancel();
     CheckStopped = true;
     StatusBar.SetText(L"");
-    // The rows answered before keep their answers and get their images.
+    // The rows checked before keep their answers and get their images.
     OnCheckProgress();
 }
 
 void MainWindow::FinishChecking() {
     if (!Checking()) return;
-    Load.WaitForTests();
+    Load.WaitForChecks();
     while (Checking()) {
         const std::size_t imaged = Load.Imaged();
         OnCheckProgress();

@@ -88,12 +88,15 @@ class MainWindow : public sonvista::ui::TForm {
 
     // The rows on show; the list asks for them.
     const sonvista::PlaylistStore& Rows() const noexcept { return PlaylistRows; }
-    // Runs the existence tests of every load.
-    sonvista::ThreadedCheckRunner Probes{sonvista::ThreadedCheckRunner::DefaultWorkers(),
-                                         sonvista::ThreadedCheckRunner::kMaxWorkers,
-                                         sonvista::win::ThreadCpuSeconds};
-    // The existence test every load asks.
-    sonvista::win::DiskFileChecker FileChecker;
+    // Runs the existence checks of every load. Shared with the loads' threads, which may still
+    // be inside a slow call when the window is gone.
+    const std::shared_ptr<sonvista::ThreadedCheckRunner> CheckRunner =
+        std::make_shared<sonvista::ThreadedCheckRunner>(
+            sonvista::ThreadedCheckRunner::DefaultWorkers(),
+            sonvista::ThreadedCheckRunner::kMaxWorkers, sonvista::win::ThreadCpuSeconds);
+    // The existence check every load asks; shared in the same way.
+    const std::shared_ptr<sonvista::win::DiskFileChecker> Checker =
+        std::make_shared<sonvista::win::DiskFileChecker>();
 
   protected:
     LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
@@ -135,7 +138,7 @@ class MainWindow : public sonvista::ui::TForm {
     // The command line's playlist until the window opens it.
     std::wstring StartPlaylist;
     // The load of the playlist on show, whose checks may still go on.
-    sonvista::PlaylistLoad Load{PlaylistRows, FileChecker, Probes};
+    sonvista::PlaylistLoad Load{PlaylistRows, Checker, CheckRunner};
     UINT_PTR CheckTimer = 0;
     // When the status last said how far the checks are, and how many answers the list drew.
     DWORD StatusShown = 0;

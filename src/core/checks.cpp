@@ -1,12 +1,14 @@
 #include "core/checks.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <exception>
+#include <functional>
+#include <limits>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -23,7 +25,7 @@ std::optional<bool> FolderListing::Exists(std::u16string_view location,
     if (seen.size() > longest_) return false;
     if (seen.size() <= folderLength) return std::nullopt;
     const std::u16string_view name = seen.substr(folderLength);
-    // A trailing dot or space is dropped by the single test, and a pattern is searched for.
+    // A trailing dot or space is dropped by the single check, and a pattern is searched for.
     if (name.back() == u'.' || name.back() == u' ' || HasPatternCharacter(name))
         return std::nullopt;
     const auto found = names_.find(name);
@@ -31,261 +33,475 @@ std::optional<bool> FolderListing::Exists(std::u16string_view location,
     return found->second;
 }
 
-unsigned ThreadedCheckRunner::DefaultWorkers() {
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    return std::clamp(2 * cores, 4u, 16u);
+namespace {
+
+char16_t Capital(char16_t c) noexcept {
+    return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c;
+}
+bool IsSeparator(char16_t c) noexcept {
+    return c == u'\\' || c == u'/';
+}
+
+}  // namespace
+
+std::u16string VolumeOf(std::u16string_view folder) {
+    std::u16string_view rest = folder;
+    bool share = false;
+    if (StartsWithTwoSeparators(rest)) {
+        if (rest.size() >= 4 && (rest[2] == u'?' || rest[2] == u'.') && IsSeparator(rest[3])) {
+            if (rest[2] == u'.') return {};  // a device
+            rest.remove_prefix(4);
+            if (rest.size() >= 4 && Capital(rest[0]) == u'U' && Capital(rest[1]) == u'N' &&
+                Capital(rest[2]) == u'C' && IsSeparator(rest[3])) {
+                rest.remove_prefix(4);
+                share = true;
+            }
+        } else {
+            rest.remove_prefix(2);
+            share = true;
+        }
+    }
+    if (!share) {
+        if (rest.size() < 2 || rest[1] != u':') return {};
+        return {Capital(rest[0]), u':'};
+    }
+    // "\\SERVER\SHARE": both names there, each ended by a separator or the end.
+    std::u16string volume = u"\\";
+    std::size_t at = 0;
+    for (int name = 0; name < 2; ++name) {
+        const std::size_t from = at;
+        while (at < rest.size() && !IsSeparator(rest[at]))
+            ++at;
+        if (at == from) return {};
+        volume += u'\\';
+        for (std::size_t i = from; i < at; ++i)
+            volume += Capital(rest[i]);
+        ++at;  // past the separator
+    }
+    return volume;
+}
+
+bool SlowVolumes::Slow(std::u16string_view volume) const {
+    if (volume.empty() || !AnySlow()) return false;
+    const std::lock_guard lock(mutex_);
+    return slow_.find(volume) != slow_.end();
+}
+
+unsigned SlowVolumes::Workers(std::u16string_view volume) const {
+    if (volume.empty()) return 0;
+    const std::lock_guard lock(mutex_);
+    const auto found = slow_.find(volume);
+    return found == slow_.end() ? 0 : found->second;
+}
+
+void SlowVolumes::MarkSlow(std::u16string_view volume) {
+    if (volume.empty()) return;
+    const std::lock_guard lock(mutex_);
+    if (slow_.find(volume) == slow_.end()) slow_.emplace(volume, 0u);
+    any_.store(true, std::memory_order_release);
+}
+
+void SlowVolumes::Reached(std::u16string_view volume, unsigned workers) {
+    if (volume.empty()) return;
+    const std::lock_guard lock(mutex_);
+    if (const auto found = slow_.find(volume); found != slow_.end())
+        found->second = std::max(found->second, workers);
 }
 
 namespace {
 
-// The rows published so far, for the workers to wait on. A publish wakes waiting workers only
-// once a batch for each of them has come, or at the end: waking a thread is a trip through
-// the system.
-class Feed final : public RowFeed {
-  public:
-    // `start` is called once more than `startAbove` rows are published.
-    Feed(std::size_t startAbove, std::function<void()> start, std::size_t wakeEvery)
-        : startAbove_(startAbove), start_(std::move(start)), wakeEvery_(wakeEvery) {}
-
-    void Publish(std::size_t count) override {
-        ready_.store(count, std::memory_order_seq_cst);
-        if (start_ && count > startAbove_) std::exchange(start_, nullptr)();
-        if (count - woken_ >= wakeEvery_ && waiting_.load(std::memory_order_seq_cst) != 0) {
-            woken_ = count;
-            const std::lock_guard lock(mutex_);
-            wake_.notify_all();
-        }
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::u16string_view s) const noexcept {
+        return std::hash<std::u16string_view>{}(s);
     }
-
-    void Close() {
-        {
-            const std::lock_guard lock(mutex_);
-            closed_ = true;
-        }
-        wake_.notify_all();
-    }
-
-    // Waits until `want` rows are published or no more will be; returns how many are.
-    std::size_t WaitFor(std::size_t want) {
-        std::size_t ready = ready_.load(std::memory_order_seq_cst);
-        if (ready >= want) return ready;
-        std::unique_lock lock(mutex_);
-        waiting_.fetch_add(1, std::memory_order_seq_cst);
-        wake_.wait(lock, [&] {
-            ready = ready_.load(std::memory_order_seq_cst);
-            return ready >= want || closed_;
-        });
-        waiting_.fetch_sub(1, std::memory_order_relaxed);
-        return ready;
-    }
-
-  private:
-    const std::size_t startAbove_;
-    std::function<void()> start_;
-    const std::size_t wakeEvery_;
-    std::atomic<std::size_t> ready_{0};
-    std::atomic<int> waiting_{0};
-    std::size_t woken_ = 0;  // the producer's own
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool closed_ = false;
 };
 
 }  // namespace
 
-namespace {
-
-// Starts more workers while the tests wait and more of them answer more rows per second: the
-// rate since the last start must have risen by a quarter over the rate before it. The first
-// rate is that of the workers the run began with, over an interval that begins once they are
-// at work and the tests have turned out slow. Where the workers' processor time is known, an
-// interval in which they kept half the cores (one at least) busy ends the growth: the tests
-// are working, not waiting.
-class Growth {
+// The folders found missing during one load. A batch also keeps the last folder it met, so
+// that a run of rows in one folder takes no lock.
+class MissingFolders {
   public:
+    struct Last {
+        std::u16string folder;  // empty: none yet
+        bool missing = false;
+    };
+
+    explicit MissingFolders(FileChecker& checker) : checker_(checker) {}
+
+    // Whether a file in `folder` is known to be missing because the folder is.
+    bool Known(std::u16string_view folder, const Last& last) {
+        if (folder.empty()) return false;
+        if (last.folder == folder) return last.missing;
+        // Most loads meet no missing folder at all, and then take no lock.
+        if (!anyMissing_.load(std::memory_order_acquire)) return false;
+        const std::lock_guard lock(mutex_);
+        const auto found = folders_.find(folder);
+        return found != folders_.end() && found->second;
+    }
+
+    // After a file in `folder` was found missing: asks about the folder, unless it is known.
+    void FileMissing(std::u16string_view folder, Last& last) {
+        if (folder.empty() || last.folder == folder) return;
+        std::optional<bool> missing;
+        {
+            const std::lock_guard lock(mutex_);
+            if (const auto found = folders_.find(folder); found != folders_.end())
+                missing = found->second;
+        }
+        if (!missing) {
+            missing = checker_.FolderMissing(std::u16string(folder));
+            const std::lock_guard lock(mutex_);
+            folders_.emplace(folder, *missing);
+            if (*missing) anyMissing_.store(true, std::memory_order_release);
+        }
+        last.folder.assign(folder);
+        last.missing = *missing;
+    }
+
+  private:
+    FileChecker& checker_;
+    // Whether folders_ holds a missing folder: a hint read without the lock.
+    std::atomic<bool> anyMissing_{false};
+    std::mutex mutex_;
+    // Guarded by mutex_: each folder asked about, and whether it is missing.
+    std::unordered_map<std::u16string, bool, TextHash, std::equal_to<>> folders_;
+};
+
+// The folders of a load that are listed once for all their files. A folder is listed when the
+// kListAfter-th of its files comes to be checked, if the single checks of the files before took
+// as long as the checker says a listing needs to pay (FileChecker::ListingPaysAfter): they
+// waited on the storage, as on a share, where a listing is one round trip in place of one per
+// file. That volume is then known to be slow, for this load and the session's later ones: each
+// later folder on it is listed from its first file. Its files are answered from the listing from
+// then on, where it knows their names. A check that meets a folder being listed hands its row to
+// the check listing it, which checks the row once the listing is in, and goes on to the next
+// rows, so that the next folder's listing starts meanwhile; a row that may still be read again
+// in another encoding waits instead. A folder that holds far more entries than the playlist uses
+// from it is not listed to the end: the listing stops at kRoomPerFile entries for each of its
+// files met so far, and is tried again once twice as many are met.
+class FolderListings {
+  public:
+    static constexpr std::size_t kListAfter = 4;
+    static constexpr std::size_t kRoomPerFile = 64;
+    static constexpr std::size_t kNever = std::numeric_limits<std::size_t>::max();
     using Clock = std::chrono::steady_clock;
 
-    explicit Growth(unsigned maxWorkers)
-        : max_(maxWorkers),
-          busyCores_(std::max(1.0, 0.5 * std::thread::hardware_concurrency())),
-          last_(Clock::now()) {}
+    struct Folder {
+        explicit Folder(bool slowVolume) noexcept
+            : onSlowVolume(slowVolume), listAt(slowVolume ? 1 : kListAfter), lookAt(listAt) {}
+        const bool onSlowVolume;  // known slow when the folder was first met
+        // Read by every check of its files, without the lock:
+        std::atomic<const FolderListing*> listing{nullptr};  // set once listed
+        std::atomic<std::size_t> met{0};                     // its files come to be checked so far
+        // The single checks of its files so far, and the time they took.
+        std::atomic<std::size_t> checked{0};
+        std::atomic<Clock::rep> checkTime{0};
+        // Guarded by the shard's mutex:
+        std::unique_ptr<FolderListing> owned;  // what `listing` points to
+        std::size_t listAt;                    // kNever: not to be listed
+        bool busy = false;                     // a check lists it now
+        std::vector<std::size_t> handed;       // rows handed to the check listing it
+        // A copy of listAt, or 0 while busy, for the checks that decide without the lock
+        // whether to take it.
+        std::atomic<std::size_t> lookAt;
+    };
+    // The last folder a batch met.
+    struct Last {
+        std::u16string folder;
+        Folder* node = nullptr;
+    };
 
-    // A row answered.
-    void Answered(std::size_t rows) noexcept {
-        answered_.fetch_add(rows, std::memory_order_relaxed);
-    }
-    // A worker's processor time since it last told.
-    void Worked(double seconds) noexcept {
-        const auto ns = static_cast<std::uint64_t>(std::max(0.0, seconds) * 1e9);
-        workedNs_.fetch_add(ns, std::memory_order_relaxed);
-    }
+    FolderListings(FileChecker& checker, SlowVolumes& volumes)
+        : checker_(checker), volumes_(volumes), paysAfter_(checker.ListingPaysAfter()) {}
 
-    bool Stopped() const noexcept { return stopped_.load(std::memory_order_relaxed); }
-    // A worker thread started (the calling thread is not counted) is at work.
-    void Began() noexcept { begun_.fetch_add(1, std::memory_order_relaxed); }
-
-    // After a batch whose tests waited: how many workers to start now (0 for none), with
-    // `running` at work. `unclaimed` is how many rows no worker has taken yet; more workers than
-    // that would find nothing. The caller serialises the calls.
-    unsigned More(unsigned running, std::size_t unclaimed) {
-        if (Stopped() || running >= max_ || unclaimed <= running) return 0;
-        const Clock::time_point now = Clock::now();
-        const std::size_t answered = answered_.load(std::memory_order_relaxed);
-        const std::uint64_t worked = workedNs_.load(std::memory_order_relaxed);
-        if (!measuring_ || begun_.load(std::memory_order_relaxed) + 1 < running) {
-            // An interval begins once the workers started are at work, with rows to test: the
-            // time before it held the reading of the first rows, or threads being started.
-            measuring_ = begun_.load(std::memory_order_relaxed) + 1 >= running;
-            Mark(now, answered, worked);
-            return 0;
+    // The listing that answers for the file of `row` in `folder`, listing the folder now if it
+    // is time; null when the file is to be checked alone. If the folder is being listed and
+    // `mayHand`, the row is handed to the check listing it: `handedOver` is set, and null is
+    // returned. A check that lists the folder gets the rows handed to it in `toCheck`.
+    const FolderListing* For(std::u16string_view folder, Last& last, std::size_t row, bool mayHand,
+                             bool& handedOver, std::vector<std::size_t>& toCheck) {
+        handedOver = false;
+        if (folder.empty()) return nullptr;
+        const std::size_t hash = TextHash{}(folder);
+        Shard& shard = shards_[hash % kShards];
+        Folder* node = last.node;
+        if (!node || last.folder != folder) {
+            const bool slow = volumes_.AnySlow() && volumes_.Slow(VolumeOf(folder));
+            {
+                const std::lock_guard lock(shard.mutex);
+                auto found = shard.folders.find(folder);
+                if (found == shard.folders.end())
+                    found = shard.folders.emplace(folder, std::make_unique<Folder>(slow)).first;
+                node = found->second.get();
+            }
+            last.folder.assign(folder);
+            last.node = node;
         }
-        if (now - last_ < kInterval) return 0;
-        const double seconds = std::chrono::duration<double>(now - last_).count();
-        const double rate = static_cast<double>(answered - answeredAtLast_) / seconds;
-        const double busy = static_cast<double>(worked - workedAtLast_) / 1e9 / seconds;
-        if ((started_ && rate < rate_ * 1.25) || busy >= busyCores_) {
-            stopped_.store(true, std::memory_order_relaxed);
-            return 0;
+        if (const FolderListing* listed = node->listing.load(std::memory_order_acquire))
+            return listed;
+
+        // Most files go no further, and take no lock: their folder is not to be listed now.
+        const std::size_t met = node->met.fetch_add(1, std::memory_order_relaxed) + 1;
+        const std::size_t lookAt = node->lookAt.load(std::memory_order_relaxed);
+        if (lookAt != 0 && (met < lookAt || !(node->onSlowVolume || Waited(*node)))) return nullptr;
+
+        std::unique_lock lock(shard.mutex);
+        if (mayHand && node->busy) {
+            node->handed.push_back(row);
+            handedOver = true;
+            return nullptr;
         }
-        started_ = true;
-        rate_ = rate;
-        measuring_ = false;  // the next interval begins once the new workers are at work
-        return std::min(running, max_ - running);
+        shard.listed.wait(lock, [&] { return !node->busy; });
+        if (node->owned) return node->owned.get();
+        if (node->listAt == kNever || met < node->listAt) return nullptr;
+        if (!node->onSlowVolume) {
+            if (!Waited(*node)) return nullptr;
+            volumes_.MarkSlow(VolumeOf(folder));
+        }
+        node->busy = true;
+        node->lookAt.store(0, std::memory_order_relaxed);
+        const std::size_t room = kRoomPerFile * node->met.load(std::memory_order_relaxed);
+        lock.unlock();
+        bool tooMany = false;
+        std::unique_ptr<FolderListing> listing;
+        try {
+            listing = checker_.ListFolder(std::u16string(folder), room, tooMany);
+        } catch (...) {
+            lock.lock();
+            node->busy = false;
+            node->listAt = kNever;
+            node->lookAt.store(kNever, std::memory_order_relaxed);
+            node->handed.clear();  // the load ends in this failure; they stay unchecked
+            shard.listed.notify_all();
+            throw;
+        }
+        lock.lock();
+        node->busy = false;
+        // Added to what the check has still to answer: a folder whose listing stopped at its
+        // room may be listed again while those are checked.
+        toCheck.insert(toCheck.end(), node->handed.begin(), node->handed.end());
+        node->handed.clear();
+        if (listing) {
+            node->owned = std::move(listing);
+            node->listing.store(node->owned.get(), std::memory_order_release);
+        } else {
+            node->listAt = tooMany ? 2 * node->met.load(std::memory_order_relaxed) : kNever;
+            node->lookAt.store(node->listAt, std::memory_order_relaxed);
+        }
+        shard.listed.notify_all();
+        return node->owned.get();
+    }
+
+    // A single check of a file of the last folder a batch met took `took`.
+    static void Checked(Last& last, Clock::duration took) noexcept {
+        if (!last.node) return;
+        last.node->checked.fetch_add(1, std::memory_order_relaxed);
+        last.node->checkTime.fetch_add(took.count(), std::memory_order_relaxed);
     }
 
   private:
-    void Mark(Clock::time_point now, std::size_t answered, std::uint64_t worked) {
-        last_ = now;
-        answeredAtLast_ = answered;
-        workedAtLast_ = worked;
+    static constexpr std::size_t kShards = 16;
+    // Whether the single checks of a folder's files waited on the storage.
+    bool Waited(const Folder& folder) const noexcept {
+        const std::size_t checked = folder.checked.load(std::memory_order_relaxed);
+        const Clock::duration took(folder.checkTime.load(std::memory_order_relaxed));
+        return checked > 0 && took >= paysAfter_ * checked;
     }
-
-    // Long enough for a few round trips of each worker.
-    static constexpr std::chrono::milliseconds kInterval{20};
-    std::atomic<std::size_t> answered_{0};
-    std::atomic<std::uint64_t> workedNs_{0};
-    std::atomic<bool> stopped_{false};
-    std::atomic<unsigned> begun_{0};
-    const unsigned max_;
-    const double busyCores_;
-    bool measuring_ = false;  // an interval has begun
-    bool started_ = false;    // a start has been made
-    Clock::time_point last_;
-    std::size_t answeredAtLast_ = 0;
-    std::uint64_t workedAtLast_ = 0;
-    double rate_ = 0;
+    struct Shard {
+        std::mutex mutex;
+        std::condition_variable listed;
+        // Guarded by mutex; the folders themselves never move.
+        std::unordered_map<std::u16string, std::unique_ptr<Folder>, TextHash, std::equal_to<>>
+            folders;
+    };
+    FileChecker& checker_;
+    SlowVolumes& volumes_;
+    const std::chrono::microseconds paysAfter_;
+    std::array<Shard, kShards> shards_;
 };
 
-}  // namespace
+// The rows' gate: a thread passes it to read or write a row, and Close shuts it. The passes
+// under way are counted in stripes, a batch's own most of the time, so that the threads do
+// not share one counter; Close waits until every stripe is empty. A thread counts itself in,
+// then looks whether the gate is shut; Close shuts it, then looks at the counts: in every
+// order of the two, either the thread sees the gate shut or Close sees the thread.
+class RowChecks::Gate {
+    struct alignas(64) Stripe {
+        std::atomic<unsigned> inside{0};
+        // Written inside a pass only, so that they stop with the gate.
+        std::atomic<std::size_t> checked{0};
+        std::atomic<std::size_t> checkedAsUtf8{0};
+    };
 
-void ThreadedCheckRunner::Run(const std::function<void(RowFeed&)>& produce, const Test& test) {
-    const unsigned workers = std::max(workers_, 1u);
-    peak_.store(1, std::memory_order_relaxed);
-    std::atomic<std::size_t> next{0};
-    std::atomic<bool> failed{false};
-    std::exception_ptr failure;
-    std::mutex failureMutex;
-    auto fail = [&](std::exception_ptr error) {
-        const std::lock_guard lock(failureMutex);
-        if (!failure) failure = std::move(error);
-        failed = true;
-    };
-    Growth growth(maxWorkers_);
-    // The threads started, the calling one not among them; never more than fit, so that a
-    // worker that starts another never moves those being joined.
-    std::vector<std::thread> threads;
-    threads.reserve(maxWorkers_);
-    std::mutex threadsMutex;
-    std::function<void()> work;
-    // Starts `count` threads more; threadsMutex is held.
-    auto startLocked = [&](unsigned count) {
-        for (unsigned i = 0; i < count && threads.size() + 1 < maxWorkers_; ++i) {
-            try {
-                threads.emplace_back([&] {
-                    growth.Began();
-                    work();
-                });
-            } catch (const std::system_error&) {
-                break;  // the threads there are do the work
-            }
+  public:
+    static constexpr std::size_t kStripes = 64;
+
+    class Pass {
+      public:
+        Pass(Gate& gate, std::size_t stripe) noexcept
+            : stripe_(gate.stripes_[stripe]), count_(stripe_.inside) {
+            count_.fetch_add(1, std::memory_order_seq_cst);
+            if (gate.closed_.load(std::memory_order_seq_cst)) Leave();
         }
-        const auto running = static_cast<unsigned>(threads.size() + 1);
-        if (running > peak_.load(std::memory_order_relaxed))
-            peak_.store(running, std::memory_order_relaxed);
-    };
-    // More than one batch: the workers start. The calling thread joins them once it has
-    // produced.
-    Feed feed(
-        kBatch,
-        [&] {
-            const std::lock_guard lock(threadsMutex);
-            startLocked(workers - 1);
-        },
-        kBatch * workers);
-    // After a batch whose tests waited: as many threads more as the growth asks for. A worker
-    // that comes while another is starting threads goes back to its rows; waiting there would
-    // count against the rate the next start is judged by.
-    auto grow = [&] {
-        if (growth.Stopped()) return;
-        const std::unique_lock lock(threadsMutex, std::try_to_lock);
-        if (!lock) return;
-        const std::size_t claimed = next.load(std::memory_order_relaxed);
-        const std::size_t published = feed.WaitFor(0);
-        startLocked(growth.More(static_cast<unsigned>(threads.size() + 1),
-                                published > claimed ? published - claimed : 0));
-    };
-    // Each batch is claimed once, then waited for until its rows are published.
-    work = [&] {
-        try {
-            std::size_t size = 1;
-            // This thread's processor time when it last told the growth; read from its first
-            // slow batch on, so that quick tests never pay for the reading.
-            double cpuMark = -1;
-            for (;;) {
-                if (failed.load(std::memory_order_relaxed)) return;
-                const std::size_t from = next.fetch_add(size);
-                const std::size_t ready = feed.WaitFor(from + size);
-                if (from >= ready) return;  // every row is claimed
-                const std::size_t last = std::min(ready, from + size);
-                const auto began = Growth::Clock::now();
-                test(from, last);
-                const auto took = Growth::Clock::now() - began;
-                growth.Answered(last - from);
-                if (took > kSlowTest * (last - from)) {
-                    size = 1;
-                    if (cpu_ && !growth.Stopped()) {
-                        const double cpu = cpu_();
-                        if (cpuMark >= 0) growth.Worked(cpu - cpuMark);
-                        cpuMark = cpu;
-                    }
-                    grow();
-                } else {
-                    size = std::min(size * 2, kBatch);
-                }
-            }
-        } catch (...) {
-            fail(std::current_exception());
+        ~Pass() { Leave(); }
+        Pass(const Pass&) = delete;
+        Pass& operator=(const Pass&) = delete;
+        explicit operator bool() const noexcept { return open_; }
+        // A row's result written in this pass; `asUtf8` as SetCheckedIfUtf8 takes it.
+        void Counted(bool asUtf8) noexcept {
+            (asUtf8 ? stripe_.checkedAsUtf8 : stripe_.checked)
+                .fetch_add(1, std::memory_order_relaxed);
         }
+
+      private:
+        void Leave() noexcept {
+            if (!open_) return;
+            open_ = false;
+            count_.fetch_sub(1, std::memory_order_release);
+        }
+        Stripe& stripe_;
+        std::atomic<unsigned>& count_;
+        bool open_ = true;
     };
-    try {
-        produce(feed);
-    } catch (...) {
-        fail(std::current_exception());
+
+    void Close() noexcept {
+        closed_.store(true, std::memory_order_seq_cst);
+        for (Stripe& stripe : stripes_)
+            while (stripe.inside.load(std::memory_order_seq_cst) != 0)
+                std::this_thread::yield();
     }
-    feed.Close();
-    work();
-    // A worker may start others until it has no more rows; every thread that could is among
-    // those joined before the count is read again.
-    for (std::size_t i = 0;; ++i) {
-        std::thread* thread = nullptr;
-        {
-            const std::lock_guard lock(threadsMutex);
-            if (i >= threads.size()) break;
-            thread = &threads[i];
-        }
-        thread->join();
+
+    // The rows whose results were written, as Checked and CheckedAsUtf8, in any pass.
+    std::size_t Written(bool asUtf8) const noexcept {
+        std::size_t written = 0;
+        for (const Stripe& stripe : stripes_)
+            written +=
+                (asUtf8 ? stripe.checkedAsUtf8 : stripe.checked).load(std::memory_order_relaxed);
+        return written;
     }
-    if (failure) std::rethrow_exception(failure);
+
+  private:
+    std::array<Stripe, kStripes> stripes_;
+    std::atomic<bool> closed_{false};
+};
+
+struct RowChecks::Batch::State {
+    std::size_t stripe = 0;
+    std::u16string location;
+    MissingFolders::Last missing;
+    FolderListings::Last listed;
+    std::vector<std::size_t> handed;  // rows handed to this batch's listings
+};
+
+RowChecks::Batch::Batch(RowChecks&) : state_(std::make_unique<State>()) {
+    state_->stripe = std::hash<std::thread::id>{}(std::this_thread::get_id()) % Gate::kStripes;
+}
+
+RowChecks::Batch::~Batch() = default;
+
+RowChecks::RowChecks(PlaylistStore& store, FileChecker& checker, SlowVolumes& volumes,
+                     bool onNetwork)
+    : store_(store),
+      checker_(checker),
+      onNetwork_(onNetwork),
+      gate_(std::make_unique<Gate>()),
+      missing_(std::make_unique<MissingFolders>(checker)),
+      listings_(std::make_unique<FolderListings>(checker, volumes)) {}
+
+RowChecks::~RowChecks() = default;
+
+void RowChecks::Close() noexcept {
+    gate_->Close();
+}
+
+std::size_t RowChecks::Checked(bool utf8) const noexcept {
+    return gate_->Written(false) + (utf8 ? gate_->Written(true) : 0);
+}
+
+std::optional<PlaylistStore::CheckResult> RowChecks::Ask(std::size_t row, bool handOver,
+                                                         Batch& batch) {
+    Batch::State& b = *batch.state_;
+    const std::u16string& location = b.location;
+    if (!MayAsk(KindOf(location), onNetwork_)) return PlaylistStore::kNotAsked;
+    const std::u16string_view folder = FolderOf(location);
+    if (missing_->Known(folder, b.missing)) return PlaylistStore::kMissing;
+    bool handedOver = false;
+    const FolderListing* listing =
+        listings_->For(folder, b.listed, row, handOver, handedOver, b.handed);
+    if (handedOver) return std::nullopt;
+    std::optional<bool> exists = listing ? listing->Exists(location, folder.size()) : std::nullopt;
+    if (!exists) {
+        const auto began = FolderListings::Clock::now();
+        exists = checker_.Exists(location);
+        if (!listing && !folder.empty())
+            FolderListings::Checked(b.listed, FolderListings::Clock::now() - began);
+    }
+    if (*exists) return PlaylistStore::kExists;
+    missing_->FileMissing(folder, b.missing);
+    return PlaylistStore::kMissing;
+}
+
+RowChecks::Outcome RowChecks::Check(std::size_t row, bool scanning, Batch& batch) {
+    Batch::State& b = *batch.state_;
+    bool asUtf8 = false, escaped = false;
+    std::size_t prefix = 0;
+    {
+        Gate::Pass pass(*gate_, b.stripe);
+        if (!pass) return Outcome::Closed;
+        asUtf8 = scanning && !store_.EncodingSettled() && !store_.LocationIsAscii(row);
+        const LocationForm form = store_.Form(row);
+        if (form == LocationForm::Stream) {
+            asUtf8 ? store_.SetCheckedIfUtf8(row, PlaylistStore::kNotAsked)
+                   : store_.SetChecked(row, PlaylistStore::kNotAsked);
+            pass.Counted(asUtf8);
+            return asUtf8 ? Outcome::CheckedAsUtf8 : Outcome::Checked;
+        }
+        prefix = asUtf8 ? store_.LocationTextAsUtf8(row, b.location)
+                        : store_.LocationText(row, b.location);
+        escaped = form == LocationForm::Path && HasPercentEscape(store_.Location(row));
+    }
+    std::optional<PlaylistStore::CheckResult> result = Ask(row, !asUtf8, batch);
+    if (!result) return Outcome::HandedOver;
+    // A path with percent escapes that names no file may name one decoded (some players write
+    // their playlists' relative lines so); a file may really be called "50%20off".
+    if (*result == PlaylistStore::kMissing && escaped) {
+        PercentDecode(b.location, prefix);
+        if (MayAsk(KindOf(b.location), onNetwork_) && checker_.Exists(b.location))
+            result = PlaylistStore::kFoundDecoded;
+    }
+    Gate::Pass pass(*gate_, b.stripe);
+    if (!pass) return Outcome::Closed;
+    asUtf8 ? store_.SetCheckedIfUtf8(row, *result) : store_.SetChecked(row, *result);
+    pass.Counted(asUtf8);
+    return asUtf8 ? Outcome::CheckedAsUtf8 : Outcome::Checked;
+}
+
+RowChecks::Outcome RowChecks::Recheck(std::size_t row, Batch& batch) {
+    {
+        const Gate::Pass pass(*gate_, batch.state_->stripe);
+        if (!pass) return Outcome::Closed;
+        if (store_.Checked(row)) return Outcome::Kept;
+        // The result as UTF-8 goes, a decoded form it found included.
+        store_.ForgetCheck(row);
+    }
+    return Check(row, false, batch);
+}
+
+std::size_t RowChecks::CheckHanded(Batch& batch) {
+    std::size_t checked = 0;
+    std::vector<std::size_t>& handed = batch.state_->handed;
+    while (!handed.empty()) {
+        std::vector<std::size_t> rows;
+        rows.swap(handed);
+        for (const std::size_t row : rows) {
+            const Outcome outcome = Check(row, false, batch);
+            if (outcome == Outcome::Closed) return checked;
+            if (outcome == Outcome::Checked) ++checked;
+        }
+    }
+    return checked;
 }
 
 }  // namespace sonvista

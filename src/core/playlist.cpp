@@ -1,352 +1,141 @@
 #include "core/playlist.h"
 
 #include <algorithm>
-#include <array>
-#include <chrono>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
-#include <memory>
-#include <optional>
+#include <exception>
 #include <mutex>
-#include <unordered_map>
+#include <stop_token>
 #include <thread>
 #include <utility>
-#include <vector>
 
 #include "core/playlist_text.h"
 
 namespace sonvista {
-namespace {
 
-// The folders asked about during one load and their answers. A batch of rows also keeps the
-// last folder it met, so a run of rows in one folder takes no lock.
-class FolderMemo {
-  public:
-    // The last folder a batch found missing files in, and whether it is missing.
-    struct LastFolder {
-        std::u16string folder;  // empty: none yet
-        bool missing = false;
-    };
+// What a load's thread and the runner's share: it lives as long as the last of them, which may
+// be long after the owner has cancelled the load and started the next.
+struct PlaylistLoad::Job {
+    Job(PlaylistStore& rows, std::shared_ptr<FileChecker> fileChecker,
+        std::shared_ptr<CheckRunner> checkRunner, std::shared_ptr<SlowVolumes> slowVolumes,
+        bool onNetwork, std::u16string volume)
+        : checker(std::move(fileChecker)),
+          runner(std::move(checkRunner)),
+          volumes(std::move(slowVolumes)),
+          store(rows),
+          checks(rows, *checker, *volumes, onNetwork),
+          playlistVolume(std::move(volume)) {}
 
-    explicit FolderMemo(FileChecker& probe) : probe_(probe) {}
+    const std::shared_ptr<FileChecker> checker;
+    const std::shared_ptr<CheckRunner> runner;
+    const std::shared_ptr<SlowVolumes> volumes;
+    // The owner's rows: appended to by the load's thread until `read`, and then read and written
+    // only through `checks`, inside its gate.
+    PlaylistStore& store;
+    RowChecks checks;
+    std::stop_source stop;
+    const std::u16string playlistVolume;  // the volume the playlist lies on
 
-    // Whether a file in `folder` is known to be missing because the folder is.
-    bool KnownMissing(std::u16string_view folder, const LastFolder& last) {
-        if (folder.empty()) return false;
-        if (last.folder == folder) return last.missing;
-        if (!anyMissing_.load(std::memory_order_acquire)) return false;
-        const std::lock_guard lock(mutex_);
-        const auto found = answers_.find(folder);
-        return found != answers_.end() && found->second;
-    }
-
-    // After a file in `folder` was found missing: asks about the folder, unless it is known.
-    void FileMissing(std::u16string_view folder, LastFolder& last) {
-        if (folder.empty() || last.folder == folder) return;
-        bool missing = false, known = false;
-        {
-            const std::lock_guard lock(mutex_);
-            if (const auto found = answers_.find(folder); found != answers_.end()) {
-                missing = found->second;
-                known = true;
-            }
-        }
-        if (!known) {
-            missing = probe_.FolderMissing(std::u16string(folder));
-            const std::lock_guard lock(mutex_);
-            answers_.emplace(folder, missing);
-            if (missing) anyMissing_.store(true, std::memory_order_release);
-        }
-        last.folder.assign(folder);
-        last.missing = missing;
-    }
-
-  private:
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::u16string_view s) const noexcept {
-            return std::hash<std::u16string_view>{}(s);
-        }
-    };
-    FileChecker& probe_;
-    std::atomic<bool> anyMissing_{false};
-    std::mutex mutex_;
-    std::unordered_map<std::u16string, bool, Hash, std::equal_to<>> answers_;
+    std::mutex mutex;
+    std::condition_variable changed;
+    // Guarded by mutex, written by the load's thread:
+    bool read = false;  // the reading is over, well or not
+    bool readOk = false;
+    bool full = false;
+    bool damaged = false;
+    std::exception_ptr readFailure;
+    bool over = false;  // the checks are over
+    std::exception_ptr failure;
 };
 
-// The folders of a load that are listed once for all their files. A folder is listed when the
-// kListAfter-th of its files comes to be tested, if the tests of the files before took as long
-// as the probe says a listing needs to pay (FileChecker::ListingPaysAfter): they waited on the
-// storage, as on a share, where a listing is one round trip in place of one per file. Its
-// files are answered from the listing from then on, where it knows their names. A test that
-// meets a folder being listed hands its row to the test listing it, which answers the row once
-// the listing is in, and goes on to the next rows, so that the next folder's listing starts
-// meanwhile; a row that may still be read again in another encoding waits instead. A folder
-// that holds far more entries than the playlist uses from it is not listed to the end: the
-// listing stops at kRoomPerFile entries for each of its files met so far, and is tried again
-// once twice as many are met.
-class FolderListings {
-  public:
-    static constexpr std::size_t kListAfter = 4;
-    static constexpr std::size_t kRoomPerFile = 64;
-    using Clock = std::chrono::steady_clock;
-
-    struct Folder {
-        std::atomic<bool> listed{false};
-        std::unique_ptr<FolderListing> listing;  // final once listed
-        std::atomic<std::size_t> met{0};         // its files come to be tested so far
-        // Written under the shard's lock:
-        std::atomic<std::size_t> listAt{kListAfter};  // 0: never
-        std::atomic<bool> busy{false};                // a test lists it now
-        // The single tests of its files so far, and the time they took.
-        std::atomic<std::size_t> tested{0};
-        std::atomic<Clock::rep> testTime{0};
-        // Under the shard's lock: the rows handed to the test listing it.
-        std::vector<std::size_t> handed;
-    };
-    // The last folder a batch met.
-    struct Last {
-        std::u16string folder;
-        Folder* node = nullptr;
-    };
-
-    explicit FolderListings(FileChecker& probe)
-        : probe_(probe), paysAfter_(probe.ListingPaysAfter()) {}
-
-    // The listing that answers for the file of `row` in `folder`, listing the folder now if it
-    // is time; null when the file is to be tested alone. If the folder is being listed and
-    // `mayHand`, the row is handed to the test listing it: `handedOver` is set, and null is
-    // returned. A test that lists the folder gets the rows handed to it in `toAnswer`.
-    const FolderListing* For(std::u16string_view folder, Last& last, std::size_t row, bool mayHand,
-                             bool& handedOver, std::vector<std::size_t>& toAnswer) {
-        handedOver = false;
-        if (folder.empty()) return nullptr;
-        const std::size_t hash = std::hash<std::u16string_view>{}(folder);
-        Shard& shard = shards_[hash % kShards];
-        Folder* node = last.node;
-        if (!node || last.folder != folder) {
-            {
-                const std::lock_guard lock(shard.mutex);
-                auto found = shard.folders.find(folder);
-                if (found == shard.folders.end())
-                    found = shard.folders.emplace(folder, std::make_unique<Folder>()).first;
-                node = found->second.get();
-            }
-            last.folder.assign(folder);
-            last.node = node;
-        }
-        if (node->listed.load(std::memory_order_acquire)) return node->listing.get();
-
-        // Most files go no further, and take no lock: their folder is not to be listed now.
-        const std::size_t met = node->met.fetch_add(1, std::memory_order_relaxed) + 1;
-        if (!node->busy.load(std::memory_order_relaxed) && !Due(*node, met)) return nullptr;
-
-        std::unique_lock lock(shard.mutex);
-        if (mayHand && node->busy.load(std::memory_order_relaxed)) {
-            node->handed.push_back(row);
-            handedOver = true;
-            return nullptr;
-        }
-        shard.listed.wait(lock, [&] { return !node->busy.load(std::memory_order_relaxed); });
-        if (node->listed.load(std::memory_order_relaxed)) return node->listing.get();
-        if (!Due(*node, met)) return nullptr;
-        node->busy.store(true, std::memory_order_relaxed);
-        const std::size_t room = kRoomPerFile * node->met.load(std::memory_order_relaxed);
-        lock.unlock();
-        bool tooMany = false;
-        std::unique_ptr<FolderListing> listing;
-        try {
-            listing = probe_.ListFolder(std::u16string(folder), room, tooMany);
-        } catch (...) {
-            lock.lock();
-            node->busy.store(false, std::memory_order_relaxed);
-            node->listAt.store(0, std::memory_order_relaxed);
-            node->handed.clear();  // the load ends in this failure; they stay unanswered
-            shard.listed.notify_all();
-            throw;
-        }
-        lock.lock();
-        node->busy.store(false, std::memory_order_relaxed);
-        // Added to what the test has still to answer: a folder whose listing stopped at its
-        // room may be listed again while those are answered.
-        toAnswer.insert(toAnswer.end(), node->handed.begin(), node->handed.end());
-        node->handed.clear();
-        if (listing) {
-            node->listing = std::move(listing);
-            node->listed.store(true, std::memory_order_release);
-        } else {
-            node->listAt.store(tooMany ? 2 * node->met.load(std::memory_order_relaxed) : 0,
-                               std::memory_order_relaxed);
-        }
-        shard.listed.notify_all();
-        return node->listing.get();
-    }
-
-    // A single test of a file of the last folder a batch met took `took`.
-    static void Tested(Last& last, Clock::duration took) noexcept {
-        if (!last.node) return;
-        last.node->tested.fetch_add(1, std::memory_order_relaxed);
-        last.node->testTime.fetch_add(took.count(), std::memory_order_relaxed);
-    }
-
-  private:
-    static constexpr std::size_t kShards = 16;
-    // Whether a folder is to be listed now that `met` of its files came to be tested.
-    bool Due(const Folder& folder, std::size_t met) const noexcept {
-        const std::size_t listAt = folder.listAt.load(std::memory_order_relaxed);
-        return listAt != 0 && met >= listAt && Waited(folder);
-    }
-    // Whether the single tests of a folder's files waited on the storage.
-    bool Waited(const Folder& folder) const noexcept {
-        const std::size_t tested = folder.tested.load(std::memory_order_relaxed);
-        const Clock::duration took(folder.testTime.load(std::memory_order_relaxed));
-        return tested > 0 && took >= paysAfter_ * tested;
-    }
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::u16string_view s) const noexcept {
-            return std::hash<std::u16string_view>{}(s);
-        }
-    };
-    struct Shard {
-        std::mutex mutex;
-        std::condition_variable listed;
-        std::unordered_map<std::u16string, std::unique_ptr<Folder>, Hash, std::equal_to<>> folders;
-    };
-    FileChecker& probe_;
-    const std::chrono::microseconds paysAfter_;
-    std::array<Shard, kShards> shards_;
-};
-
-}  // namespace
+PlaylistLoad::PlaylistLoad(PlaylistStore& store, std::shared_ptr<FileChecker> checker,
+                           std::shared_ptr<CheckRunner> runner,
+                           std::shared_ptr<SlowVolumes> volumes)
+    : store_(store),
+      checker_(std::move(checker)),
+      runner_(std::move(runner)),
+      volumes_(std::move(volumes)) {}
 
 LoadResult PlaylistLoad::Start(EntryReader& reader, std::u16string_view path,
                                PlaylistState& state) {
     Cancel();
+    job_.reset();
     state.EntryLocation.clear();
     state.EntryName.clear();
     store_.Begin(path);
-    stop_.store(false, std::memory_order_relaxed);
-    over_.store(false, std::memory_order_relaxed);
-    failure_ = nullptr;
-    answered_.store(0, std::memory_order_relaxed);
-    answeredAsUtf8_.store(0, std::memory_order_relaxed);
     imaged_ = 0;
-    read_ = readOk_ = full_ = damaged_ = false;
-    onNetwork_ = probe_.OnNetwork(std::u16string(path));
-
-    thread_ = std::thread([this, &reader, &state] {
+    const std::u16string playlist(path);
+    auto job = std::make_shared<Job>(store_, checker_, runner_, volumes_,
+                                     checker_->OnNetwork(playlist), VolumeOf(FolderOf(playlist)));
+    // The thread holds the job, not this load: a cancelled load's thread may still be inside a
+    // call when the next load starts, or when the program ends.
+    std::thread([job, &reader, &state] {
+        std::exception_ptr failure;
         try {
-            Test(reader, state);
+            ReadAndCheck(*job, reader, state);
         } catch (...) {
-            failure_ = std::current_exception();
+            failure = std::current_exception();
         }
         {
-            // A reading that failed is over too.
-            const std::lock_guard lock(readMutex_);
-            read_ = true;
+            const std::lock_guard lock(job->mutex);
+            job->read = job->over = true;  // a reading that failed is over too
+            job->failure = failure;
         }
-        readDone_.notify_all();
-        over_.store(true, std::memory_order_release);
-    });
-    std::unique_lock lock(readMutex_);
-    readDone_.wait(lock, [&] { return read_; });
-    if (!readOk_) {
+        job->changed.notify_all();
+    }).detach();
+    job_ = job;
+    over_ = false;
+
+    std::unique_lock lock(job->mutex);
+    job->changed.wait(lock, [&] { return job->read; });
+    if (!job->readOk) {
+        // The reading failed: the failure comes out here, and the checks of the rows read
+        // before it stop.
+        std::exception_ptr failure = job->readFailure ? job->readFailure : job->failure;
         lock.unlock();
-        WaitForTests();  // the reading's failure comes out here
+        Cancel();
+        if (failure) std::rethrow_exception(failure);
+        return LoadResult::Damaged;
     }
-    if (full_) return LoadResult::StoreFull;
-    return damaged_ ? LoadResult::Damaged : LoadResult::Done;
+    if (job->full) return LoadResult::StoreFull;
+    return job->damaged ? LoadResult::Damaged : LoadResult::Done;
 }
 
-void PlaylistLoad::Test(EntryReader& reader, PlaylistState& state) {
-    PlaylistStore& store = store_;
-    // The existence of the rows of a batch. A folder found missing answers for the rest of its
-    // files. What a batch needs for itself is its own, never thread_local: with the mingw-w64
-    // thread library a worker's thread_local storage can be freed before the destructors of
-    // the objects in it have run, as the thread ends.
-    FolderMemo folders(probe_);
-    FolderListings listings(probe_);
-    struct Batch {
-        std::u16string location;
-        FolderMemo::LastFolder last;
-        FolderListings::Last listed;
-        std::vector<std::size_t> handed;  // rows handed to this batch's listing
-    };
-    // Tests one row; false when it was handed to the test listing its folder, which answers it.
-    auto test = [&](std::size_t row, bool asUtf8, Batch& batch) {
-        auto answer = [&](PlaylistStore::CheckResult a) {
-            asUtf8 ? store.SetCheckedIfUtf8(row, a) : store.SetChecked(row, a);
-            return true;
-        };
-        if (store.Form(row) == LocationForm::Stream) return answer(PlaylistStore::kNotAsked);
-        std::u16string& location = batch.location;
-        const std::size_t prefix =
-            asUtf8 ? store.LocationTextAsUtf8(row, location) : store.LocationText(row, location);
-        if (!MayAsk(KindOf(location), onNetwork_)) return answer(PlaylistStore::kNotAsked);
-        const std::u16string_view folder = FolderOf(location);
-        if (!folders.KnownMissing(folder, batch.last)) {
-            bool handedOver = false;
-            const FolderListing* listing =
-                listings.For(folder, batch.listed, row, !asUtf8, handedOver, batch.handed);
-            if (handedOver) return false;
-            std::optional<bool> exists =
-                listing ? listing->Exists(location, folder.size()) : std::nullopt;
-            if (!exists) {
-                const auto began = FolderListings::Clock::now();
-                exists = probe_.Exists(location);
-                if (!listing && !folder.empty())
-                    FolderListings::Tested(batch.listed, FolderListings::Clock::now() - began);
-            }
-            if (*exists) return answer(PlaylistStore::kExists);
-            folders.FileMissing(folder, batch.last);
-        }
-        // A path with percent escapes that names no file may name one decoded (some players
-        // write their playlists' relative lines so); a file may really be called "50%20off".
-        if (store.Form(row) == LocationForm::Path && HasPercentEscape(store.Location(row))) {
-            PercentDecode(location, prefix);
-            if (MayAsk(KindOf(location), onNetwork_) && probe_.Exists(location))
-                return answer(PlaylistStore::kFoundDecoded);
-        }
-        return answer(PlaylistStore::kMissing);
-    };
-    // Answers the rows handed to a batch's listing (read in the file's settled encoding, or
-    // ASCII); returns how many it answered.
-    auto answerHanded = [&](Batch& batch) {
-        std::size_t answered = 0;
-        while (!batch.handed.empty()) {
-            std::vector<std::size_t> rows;
-            rows.swap(batch.handed);
-            for (const std::size_t row : rows) {
-                if (stop_.load(std::memory_order_relaxed)) return answered;
-                if (test(row, false, batch)) ++answered;
-            }
-        }
-        return answered;
-    };
+void PlaylistLoad::ReadAndCheck(Job& job, EntryReader& reader, PlaylistState& state) {
+    PlaylistStore& store = job.store;
+    RowChecks& checks = job.checks;
+    // The rows and their encoding once read, the load thread's own: once the reading is over
+    // the store is the owner's again.
+    std::size_t rows = 0;
+    TextEncoding encoding = TextEncoding::Ansi;
+    std::atomic<bool> anyAsUtf8{false};
+
     // Until the file's encoding is settled, a location in ASCII reads the same in any, and any
     // other is read as UTF-8, which the file is if it stays valid; if it does not, that row is
-    // tested again once the scan is done. A cancel leaves the rest of a batch untested.
-    auto testWhileScanning = [&](std::size_t first, std::size_t last) {
-        Batch batch;
-        std::size_t answered = 0, asUtf8Answered = 0;
+    // checked again once the scan is done. A cancel leaves the rest of a batch unchecked.
+    auto checkWhileScanning = [&](std::size_t first, std::size_t last) {
+        RowChecks::Batch batch(checks);
         for (std::size_t row = first; row < last; ++row) {
-            if (stop_.load(std::memory_order_relaxed)) break;
-            const bool asUtf8 = !store.EncodingSettled() && !store.LocationIsAscii(row);
-            if (test(row, asUtf8, batch)) ++(asUtf8 ? asUtf8Answered : answered);
-            answered += answerHanded(batch);
+            const RowChecks::Outcome outcome = checks.Check(row, true, batch);
+            if (outcome == RowChecks::Outcome::Closed) return;
+            if (outcome == RowChecks::Outcome::CheckedAsUtf8)
+                anyAsUtf8.store(true, std::memory_order_relaxed);
+            checks.CheckHanded(batch);
         }
-        answered_.fetch_add(answered, std::memory_order_relaxed);
-        answeredAsUtf8_.fetch_add(asUtf8Answered, std::memory_order_relaxed);
     };
 
-    // 1. The file's entries into the store, each with its location as read, tested on the
+    // 1. The file's entries into the store, each with its location as read, checked on the
     // runner's threads while the scan goes on. The texts are decoded in the file's encoding as
     // soon as it is settled, at the latest at the end of the file. Once every row is in, the
-    // caller is told; the reader and the state are not touched after that.
-    runner_.Run(
+    // owner is told; the reader and the state are not touched after that, nor the store but
+    // through the checks.
+    CheckRun run;
+    run.stop = job.stop.get_token();
+    run.startWorkers = job.volumes->Workers(job.playlistVolume);
+    job.runner->Run(
         [&](RowFeed& feed) {
-            {
+            try {
                 constexpr std::size_t kPublishEvery = 32;
                 bool full = false;
                 auto emit = [&] {
@@ -363,62 +152,86 @@ void PlaylistLoad::Test(EntryReader& reader, PlaylistState& state) {
                 };
                 const ReadEnd end = reader.Read(state, emit);
                 if (!store.EncodingSettled()) store.SetEncoding(reader.Encoding());
-                const std::lock_guard lock(readMutex_);
-                read_ = readOk_ = true;
-                full_ = full;
-                damaged_ = end == ReadEnd::Damaged;
+                rows = store.Count();
+                encoding = store.Encoding();
+                const std::lock_guard lock(job.mutex);
+                job.read = job.readOk = true;
+                job.full = full;
+                job.damaged = end == ReadEnd::Damaged;
+            } catch (...) {
+                {
+                    const std::lock_guard lock(job.mutex);
+                    job.read = true;
+                    job.readFailure = std::current_exception();
+                }
+                job.changed.notify_all();
+                throw;
             }
-            readDone_.notify_all();
-            feed.Publish(store.Count());
+            job.changed.notify_all();
+            feed.Publish(rows);
         },
-        testWhileScanning);
+        checkWhileScanning, run);
+    unsigned peak = run.peakWorkers;
     // 2. The rows read as UTF-8 in a file that turned out otherwise.
-    if (answeredAsUtf8_.load(std::memory_order_relaxed) != 0 &&
-        store.Encoding() != TextEncoding::Utf8) {
-        runner_.Run([&](RowFeed& feed) { feed.Publish(store.Count()); },
-                    [&](std::size_t first, std::size_t last) {
-                        Batch batch;
-                        std::size_t answered = 0;
-                        for (std::size_t row = first; row < last; ++row) {
-                            if (stop_.load(std::memory_order_relaxed)) break;
-                            if (store.Checked(row)) continue;
-                            // The answer as UTF-8 goes, a decoded form it found included.
-                            store.ForgetCheck(row);
-                            if (test(row, false, batch)) ++answered;
-                            answered += answerHanded(batch);
-                        }
-                        answered_.fetch_add(answered, std::memory_order_relaxed);
-                    });
+    if (anyAsUtf8.load(std::memory_order_relaxed) && encoding != TextEncoding::Utf8) {
+        CheckRun again;
+        again.stop = run.stop;
+        again.startWorkers = run.peakWorkers;
+        job.runner->Run([&](RowFeed& feed) { feed.Publish(rows); },
+                        [&](std::size_t first, std::size_t last) {
+                            RowChecks::Batch batch(checks);
+                            for (std::size_t row = first; row < last; ++row) {
+                                if (checks.Recheck(row, batch) == RowChecks::Outcome::Closed)
+                                    return;
+                                checks.CheckHanded(batch);
+                            }
+                        },
+                        again);
+        peak = std::max(peak, again.peakWorkers);
     }
+    // A slow volume's next load starts with the workers this one reached.
+    if (job.volumes->Slow(job.playlistVolume)) job.volumes->Reached(job.playlistVolume, peak);
 }
 
-bool PlaylistLoad::TestsOver() {
-    if (!over_.load(std::memory_order_acquire)) return false;
-    WaitForTests();
+bool PlaylistLoad::ChecksOver() {
+    if (over_) return true;
+    std::exception_ptr failure;
+    {
+        const std::lock_guard lock(job_->mutex);
+        if (!job_->over) return false;
+        failure = std::exchange(job_->failure, nullptr);
+    }
+    over_ = true;
+    if (failure) std::rethrow_exception(failure);
     return true;
 }
 
-void PlaylistLoad::WaitForTests() {
-    if (thread_.joinable()) thread_.join();
-    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+void PlaylistLoad::WaitForChecks() {
+    if (over_) return;
+    {
+        std::unique_lock lock(job_->mutex);
+        job_->changed.wait(lock, [&] { return job_->over; });
+    }
+    ChecksOver();
 }
 
 void PlaylistLoad::Cancel() noexcept {
-    stop_.store(true, std::memory_order_relaxed);
-    if (thread_.joinable()) thread_.join();
-    failure_ = nullptr;
+    if (!over_) {
+        job_->stop.request_stop();
+        job_->checks.Close();
+        over_ = true;
+    }
 }
 
 std::size_t PlaylistLoad::Checked() const noexcept {
-    std::size_t answered = answered_.load(std::memory_order_relaxed);
-    if (store_.EncodingSettled() && store_.Encoding() == TextEncoding::Utf8)
-        answered += answeredAsUtf8_.load(std::memory_order_relaxed);
-    return std::min(answered, store_.Count());
+    if (!job_) return 0;
+    const bool utf8 = store_.EncodingSettled() && store_.Encoding() == TextEncoding::Utf8;
+    return std::min(job_->checks.Checked(utf8), store_.Count());
 }
 
 std::size_t PlaylistLoad::AssignImages(TypeIconCache& cache, TypeIcons& icons, std::size_t rows) {
-    // Read first: once the tests are over, every answer is in sight.
-    const bool over = over_.load(std::memory_order_acquire);
+    // Once the checks are over, every result is in sight.
+    const bool over = over_;
     const std::size_t end = imaged_ + std::min(rows, store_.Count() - imaged_);
     std::size_t row = imaged_;
     for (; row < end; ++row) {
@@ -449,11 +262,13 @@ int PlaylistLoad::RowImage(std::size_t row) const noexcept {
 }
 
 LoadResult LoadPlaylist(EntryReader& reader, std::u16string_view path, PlaylistState& state,
-                        TypeIconCache& cache, PlaylistStore& store, FileChecker& probe,
+                        TypeIconCache& cache, PlaylistStore& store, FileChecker& checker,
                         TypeIcons& icons, CheckRunner& runner) {
-    PlaylistLoad load(store, probe, runner);
+    // The caller's own, in use until this returns: shared with the load without being owned.
+    PlaylistLoad load(store, std::shared_ptr<FileChecker>(std::shared_ptr<void>(), &checker),
+                      std::shared_ptr<CheckRunner>(std::shared_ptr<void>(), &runner));
     const LoadResult result = load.Start(reader, path, state);
-    load.WaitForTests();
+    load.WaitForChecks();
     // A type's icon may still be looked for elsewhere.
     while (load.AssignImages(cache, icons, store.Count()) < store.Count())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

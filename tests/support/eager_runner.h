@@ -1,4 +1,4 @@
-// Runs the existence tests on the loading thread, each publish's new rows the moment they are
+// Runs the existence checks on the loading thread, each publish's new rows the moment they are
 // published: as workers that keep up with the scan would, and in file order. Shared by the unit
 // tests and the fuzz targets.
 #pragma once
@@ -12,19 +12,22 @@ namespace sonvista::support {
 
 class EagerRunner final : public CheckRunner, RowFeed {
   public:
-    void Run(const std::function<void(RowFeed&)>& produce, const Test& test) override {
-        test_ = &test;
-        tested_ = 0;
+    using CheckRunner::Run;
+    void Run(const std::function<void(RowFeed&)>& produce, const Check& check,
+             CheckRun& run) override {
+        check_ = &check;
+        checked_ = 0;
+        run.peakWorkers = 1;
         produce(*this);
     }
     void Publish(std::size_t count) override {
-        if (count > tested_) (*test_)(tested_, count);
-        tested_ = count;
+        if (count > checked_) (*check_)(checked_, count);
+        checked_ = count;
     }
 
   private:
-    const Test* test_ = nullptr;
-    std::size_t tested_ = 0;
+    const Check* check_ = nullptr;
+    std::size_t checked_ = 0;
 };
 
 }  // namespace sonvista::support

@@ -373,8 +373,8 @@ TEST(PlaylistLoad, ImagesShownWhileTheAnswersComeInAreTheFinalOnes) {
                 (i % 3 ? ".mp3" : ".ogg") + "\r\n";
     playlists.push_back(many);
     for (const std::string& bytes : playlists) {
-        SlowFiles files(std::chrono::microseconds(20));
-        ThreadedCheckRunner runner(8);
+        const auto files = std::make_shared<SlowFiles>(std::chrono::microseconds(20));
+        const auto runner = std::make_shared<ThreadedCheckRunner>(8);
         PlaylistStore store;
         PlaylistState state;
         TypeIconCache cache;
@@ -386,7 +386,7 @@ TEST(PlaylistLoad, ImagesShownWhileTheAnswersComeInAreTheFinalOnes) {
         const std::size_t step = std::max<std::size_t>(5, store.Count() / 64);
         bool changed = false;
         for (bool done = false; !done;) {
-            const bool over = load.TestsOver();
+            const bool over = load.ChecksOver();
             done = over && load.AssignImages(cache, shell, step) == store.Count();
             for (std::size_t row = 0; row < store.Count(); ++row) {
                 const int image = load.RowImage(row);
@@ -395,7 +395,7 @@ TEST(PlaylistLoad, ImagesShownWhileTheAnswersComeInAreTheFinalOnes) {
             }
         }
         EXPECT_EQ(load.Checked(), store.Count());
-        const Listed expected = OneByOne(bytes, "C:\\lists\\a.m3u", files);
+        const Listed expected = OneByOne(bytes, "C:\\lists\\a.m3u", *files);
         for (std::size_t row = 0; row < store.Count(); ++row) {
             ASSERT_EQ(load.RowImage(row), expected.images[row]) << "row " << row;
             ASSERT_EQ(shown[row], expected.images[row]) << "row " << row;
@@ -404,50 +404,152 @@ TEST(PlaylistLoad, ImagesShownWhileTheAnswersComeInAreTheFinalOnes) {
     }
 }
 
-// A cancel stops the tests at once: no answer comes after it, the rows not answered keep
-// "checking", and the next load lists only its own rows and answers.
-TEST(PlaylistLoad, ACancelStopsTheTestsAndNoAnswerComesAfterIt) {
-    std::string slow, next;
-    for (int i = 0; i < 5000; ++i)
-        slow += "C:\\a\\" + std::to_string(i) + ".mp3\r\n";
-    for (int i = 0; i < 50; ++i)
-        next += "D:\\b\\" + std::to_string(i) + (i % 2 ? ".ogg" : ".nope") + "\r\n";
-    SlowFiles files(std::chrono::milliseconds(1));
-    ThreadedCheckRunner runner(4);
+// Every file exists, but each call waits until the test opens the gate (or 20 s pass): a
+// server that does not answer.
+class StuckFiles final : public FileChecker {
+  public:
+    bool Exists(const std::u16string&) override {
+        std::unique_lock lock(mutex_);
+        ++inside_;
+        changed_.notify_all();
+        changed_.wait_for(lock, std::chrono::seconds(20), [&] { return open_; });
+        --inside_;
+        return true;
+    }
+    // Waits until `calls` are inside, or 10 s.
+    bool WaitInside(int calls) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return inside_ >= calls; });
+    }
+    void Open() {
+        const std::lock_guard lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int inside_ = 0;     // guarded by mutex_
+    bool open_ = false;  // guarded by mutex_
+};
+
+// A cancel while every worker sits in a call returns at once; the calls that come back later
+// write nothing the next load shows, and their threads end once they do.
+TEST(PlaylistLoad, ACancelDuringSlowCallsReturnsAtOnceAndTheirResultsGoNowhere) {
+    std::string bytes;
+    for (int i = 0; i < 2000; ++i)
+        bytes += "C:\\a\\" + std::to_string(i) + ".mp3\r\n";
+    const auto stuck = std::make_shared<StuckFiles>();
+    const auto runner = std::make_shared<ThreadedCheckRunner>(4);
     PlaylistStore store;
     PlaylistState state;
     TypeIconCache cache;
     support::Shell shell;
-    PlaylistLoad load(store, files, runner);
-    support::MemorySource source(slow);
-    load.Start(source, u"C:\\a.m3u", state);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    PlaylistLoad load(store, stuck, runner);
+    support::MemorySource source(bytes);
+    ASSERT_EQ(load.Start(source, u"C:\\a.m3u", state), LoadResult::Done);
+    ASSERT_TRUE(stuck->WaitInside(4));
+
+    const auto began = std::chrono::steady_clock::now();
     load.Cancel();
-    EXPECT_TRUE(load.TestsOver());
-    const int asked = files.asked;
-    std::vector<bool> tested(store.Count());
-    for (std::size_t row = 0; row < store.Count(); ++row)
-        tested[row] = store.Checked(row);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    EXPECT_EQ(files.asked, asked);
-    EXPECT_LT(load.Checked(), store.Count());
+    const auto took = std::chrono::steady_clock::now() - began;
+    EXPECT_LT(took, std::chrono::milliseconds(100));
+    EXPECT_TRUE(load.ChecksOver());
+    // The rows not checked keep "checking"; the others get their images.
     load.AssignImages(cache, shell, store.Count());
     EXPECT_EQ(load.Imaged(), store.Count());
+    EXPECT_EQ(load.RowImage(store.Count() - 1), kCheckingImage);
+
+    // The next load, through another checker that finds nothing, while the calls still wait.
+    PlaylistLoad next(store, std::make_shared<support::NoFiles>(), runner);
+    support::MemorySource again(bytes);
+    ASSERT_EQ(next.Start(again, u"C:\\a.m3u", state), LoadResult::Done);
+    next.WaitForChecks();
+    stuck->Open();
+    for (int i = 0; i < 2000 && runner->Live() != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(runner->Live(), 0u) << "the stuck calls' threads ended";
+    EXPECT_EQ(next.Checked(), store.Count());
     for (std::size_t row = 0; row < store.Count(); ++row) {
-        ASSERT_EQ(store.Checked(row), tested[row]) << "row " << row;
-        ASSERT_EQ(load.RowImage(row), tested[row] ? 1 : kCheckingImage) << "row " << row;
+        ASSERT_TRUE(store.Checked(row)) << "row " << row;
+        ASSERT_FALSE(store.Exists(row)) << "row " << row;
+    }
+}
+
+// A playlist on a share: each single check waits; a listing answers a folder's files at once.
+// Notes which folders were listed.
+class Share final : public FileChecker {
+  public:
+    bool Exists(const std::u16string&) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return true;
+    }
+    std::unique_ptr<FolderListing> ListFolder(const std::u16string& folder, std::size_t,
+                                              bool& tooMany) override {
+        tooMany = false;
+        {
+            const std::lock_guard lock(mutex_);
+            listed.push_back(support::Narrow(folder));
+        }
+        auto listing = std::make_unique<FolderListing>(260);
+        for (int i = 0; i < 8; ++i)
+            listing->Add(support::Widen(std::to_string(i) + ".mp3"), true);
+        return listing;
+    }
+    std::vector<std::string> Listed() {
+        const std::lock_guard lock(mutex_);
+        return listed;
     }
 
-    // The next load while this one's tests would still run.
-    support::MemorySource first(slow), second(next);
-    load.Start(first, u"C:\\a.m3u", state);
-    load.Start(second, u"C:\\b.m3u", state);
-    load.WaitForTests();
-    load.AssignImages(cache, shell, store.Count());
-    const Listed expected = OneByOne(next, "C:\\b.m3u", files);
-    ASSERT_EQ(store.Count(), expected.rows.size());
-    for (std::size_t row = 0; row < store.Count(); ++row)
-        EXPECT_EQ(load.RowImage(row), expected.images[row]) << "row " << row;
+  private:
+    std::mutex mutex_;
+    std::vector<std::string> listed;  // guarded by mutex_
+};
+
+// Once a volume's checks are seen to wait, each later folder on it is listed from its first file,
+// in this load and the session's next; other volumes keep their own rule.
+TEST(PlaylistLoad, AVolumeLearntSlowListsItsNextFolderFromTheFirstFile) {
+    const auto share = std::make_shared<Share>();
+    const auto runner = std::make_shared<support::EagerRunner>();
+    const auto volumes = std::make_shared<SlowVolumes>();
+    PlaylistStore store;
+    PlaylistState state;
+    PlaylistLoad load(store, share, runner, volumes);
+    std::string first;
+    for (int i = 0; i < 8; ++i)
+        first += "S:\\one\\" + std::to_string(i) + ".mp3\r\n";
+    first += "s:\\two\\0.mp3\r\n";
+    support::MemorySource source(first);
+    load.Start(source, u"C:\\lists\\a.m3u", state);
+    load.WaitForChecks();
+    EXPECT_EQ(share->Listed(), (std::vector<std::string>{"S:\\one\\", "s:\\two\\"}));
+    EXPECT_TRUE(volumes->Slow(u"S:"));
+
+    support::MemorySource second("S:\\three\\0.mp3\r\nD:\\four\\0.mp3\r\n");
+    load.Start(second, u"C:\\lists\\b.m3u", state);
+    load.WaitForChecks();
+    EXPECT_EQ(share->Listed(), (std::vector<std::string>{"S:\\one\\", "s:\\two\\", "S:\\three\\"}));
+    EXPECT_EQ(load.Checked(), 2u);
+}
+
+TEST(VolumeOf, IsTheDriveOrTheShareInCapitals) {
+    const struct {
+        std::u16string_view folder, volume;
+    } cases[] = {
+        {u"c:\\music\\", u"C:"},
+        {u"C:", u"C:"},
+        {u"\\\\nas\\Music\\a\\", u"\\\\NAS\\MUSIC"},
+        {u"//nas/music/", u"\\\\NAS\\MUSIC"},
+        {u"\\\\?\\UNC\\nas\\music\\a\\", u"\\\\NAS\\MUSIC"},
+        {u"\\\\?\\d:\\a\\", u"D:"},
+        {u"\\\\nas\\", u""},
+        {u"\\\\.\\pipe\\", u""},
+        {u"music\\", u""},
+        {u"\\music\\", u""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(VolumeOf(c.folder), c.volume) << support::Narrow(std::u16string(c.folder));
 }
 
 // Tests that wait get more workers. Quick ones do not; nor do tests that wait their turn at one
