@@ -42,17 +42,18 @@ UINT PreferredDropEffectFormat() {
 FileListBlocks BuildFileListBlocks(std::span<const char16_t> files,
                                    std::span<const char16_t> text) {
     FileListBlocks blocks;
-    blocks.files.reset(BuildDropBlock(files));
     // The text and its zero unit; the zeroed memory holds that unit already.
     if (text.size() < std::numeric_limits<std::size_t>::max() / 2) {
         blocks.text.reset(BuildBlock(2 * (text.size() + 1), [&](unsigned char* bytes) {
             if (!text.empty()) std::memcpy(bytes, text.data(), 2 * text.size());
         }));
     }
+    if (files.empty()) return blocks.text ? std::move(blocks) : FileListBlocks{};
+    blocks.files.reset(BuildDropBlock(files));
     const DWORD effect = DROPEFFECT_COPY;
     blocks.effect.reset(BuildBlock(
         sizeof effect, [&](unsigned char* bytes) { std::memcpy(bytes, &effect, sizeof effect); }));
-    if (!blocks) return {};
+    if (!blocks.text || !blocks.files || !blocks.effect) return {};
     return blocks;
 }
 

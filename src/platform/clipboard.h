@@ -23,18 +23,20 @@ UINT PreferredDropEffectFormat();
 // What a copy puts on the clipboard and a drag carries, each block in memory of its own as
 // BuildDropBlock allocates it: the file list (CF_HDROP), the paths as text (CF_UNICODETEXT,
 // ended by a zero unit), and DROPEFFECT_COPY as the "Preferred DropEffect", so that a paste
-// copies and never moves.
+// copies and never moves. Rows that name no file (streams and devices only) give the text
+// alone: no file list and no effect, since an empty file list is none.
 struct FileListBlocks {
     OwnedGlobal files;
     OwnedGlobal text;
     OwnedGlobal effect;
 
-    // All three are there.
-    explicit operator bool() const noexcept { return files && text && effect; }
+    // The text is there, and the file list with its effect or neither.
+    explicit operator bool() const noexcept { return text && !files == !effect; }
 };
 
-// The blocks for a staged file list and its text (without a terminator); empty when any of
-// them cannot be allocated. The copy and the drag both take theirs from here.
+// The blocks for a staged file list and its text (without a terminator): the text alone when
+// no file is staged; empty when any of them cannot be allocated. The copy and the drag both
+// take theirs from here.
 FileListBlocks BuildFileListBlocks(std::span<const char16_t> files, std::span<const char16_t> text);
 
 // A copy of a block of global memory, allocated as BuildDropBlock allocates; null when it cannot

@@ -48,8 +48,10 @@ class FileListObject final : public ComObject<IDataObject> {
     HRESULT STDMETHODCALLTYPE SetData(FORMATETC* format, STGMEDIUM* medium, BOOL release) override {
         if (!format || !medium) return E_INVALIDARG;
         if (format->tymed != TYMED_HGLOBAL || medium->tymed != TYMED_HGLOBAL) return DV_E_TYMED;
-        for (std::size_t i = 0; i < own_; ++i)
-            if (entries_[i].format == format->cfFormat) return DV_E_FORMATETC;
+        // The copy's formats are its own, whether this copy holds them or not.
+        if (format->cfFormat == CF_HDROP || format->cfFormat == CF_UNICODETEXT ||
+            format->cfFormat == static_cast<CLIPFORMAT>(PreferredDropEffectFormat()))
+            return DV_E_FORMATETC;
         OwnedGlobal copy(DuplicateBlock(medium->hGlobal));
         if (!copy) return E_OUTOFMEMORY;
         try {
@@ -99,8 +101,9 @@ class FileListObject final : public ComObject<IDataObject> {
         OwnedGlobal block;
     };
 
+    // A block the copy has (a copy of streams alone has no file list and no effect).
     void Hold(CLIPFORMAT format, OwnedGlobal block) {
-        entries_.push_back({format, DVASPECT_CONTENT, std::move(block)});
+        if (block) entries_.push_back({format, DVASPECT_CONTENT, std::move(block)});
     }
 
     HRESULT Find(const FORMATETC& format, const Entry*& found) const {
@@ -119,7 +122,7 @@ class FileListObject final : public ComObject<IDataObject> {
         return why;
     }
 
-    std::vector<Entry> entries_;  // the copy's three blocks, then what others set
+    std::vector<Entry> entries_;  // the copy's blocks, then what others set
     std::size_t own_ = 0;
 };
 

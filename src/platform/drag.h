@@ -26,9 +26,9 @@ class OleSession {
 };
 
 // A data object that holds the blocks of a copy: GetData gives a copy of each in TYMED_HGLOBAL,
-// in the content aspect, as CF_HDROP, CF_UNICODETEXT and "Preferred DropEffect". Any other
-// HGLOBAL data a drop target or the drag-image helper sets on it is kept and given back the
-// same way; the three blocks themselves are never replaced.
+// in the content aspect, as CF_HDROP, CF_UNICODETEXT and "Preferred DropEffect"; a copy of
+// streams alone offers its text only. Any other HGLOBAL data a drop target or the drag-image
+// helper sets on it is kept and given back the same way; the copy's formats are never set.
 OwnedCom<IDataObject> CreateFileListObject(FileListBlocks blocks);
 
 // Drags the blocks out of `own` (the program's window), offering copy or link and never move:

@@ -94,41 +94,56 @@ void CopyScenario() {
 
 void CopyFormatsScenario() {
     BeginScenario("copy-formats");
-    // Beside the file list: every selected row's path as text, the stream's URL included, and
-    // the effect a paste is to have.
+    // Beside the file list: every selected row's path as text, the stream's and the device's
+    // locations included, and the effect a paste is to have.
     const char list[] = "C:\\test\\formats.m3u";
     WriteBytes(
         list,
         "#EXTINF:1,Song\r\nC:\\test\\a.mp3\r\n#EXTINF:1,Radio\r\nhttp://radio.example/live\r\n"
-        "#EXTINF:1,Relative\r\ngone2.mp3\r\n");
+        "#EXTINF:1,Relative\r\ngone2.mp3\r\n#EXTINF:1,Port\r\n\\\\.\\COM1\r\n");
     Target t;
     if (!t.Start()) return;
-    if (!Check(t.OpenPlaylistIn("C:\\test", "formats.m3u") && t.RowCount() == 3,
+    if (!Check(t.OpenPlaylistIn("C:\\test", "formats.m3u") && t.RowCount() == 4,
                "formats.m3u is listed", Format("%d rows", t.RowCount())))
         return;
+    auto checkText = [](const std::string& what, const std::wstring& text) {
+        std::vector<unsigned char> want(
+            reinterpret_cast<const unsigned char*>(text.c_str()),
+            reinterpret_cast<const unsigned char*>(text.c_str() + text.size() + 1));
+        const std::vector<unsigned char> got = ClipboardBytes(CF_UNICODETEXT);
+        Check(got == want, what, FirstDifference(got, want));
+    };
+    const UINT effectFormat = RegisterClipboardFormatW(L"Preferred DropEffect");
     Click(t.RowPoint(0));
     Chord({VK_CONTROL, 'A'});
-    Check(WaitUntil([&] { return t.SelectedCount() == 3; }, 2000), "all three rows selected");
+    Check(WaitUntil([&] { return t.SelectedCount() == 4; }, 2000), "all four rows selected");
     ClipboardClear();
     Chord({VK_CONTROL, 'C'});
-    CheckDrop("Control+C with a stream among the rows",
+    CheckDrop("Control+C with a stream and a device among the rows",
               {L"C:\\test\\a.mp3", L"C:\\test\\gone2.mp3"});
-    const std::wstring text =
-        L"C:\\test\\a.mp3\r\nhttp://radio.example/live\r\nC:\\test\\gone2.mp3";
-    std::vector<unsigned char> want(
-        reinterpret_cast<const unsigned char*>(text.c_str()),
-        reinterpret_cast<const unsigned char*>(text.c_str() + text.size() + 1));
-    const std::vector<unsigned char> got = ClipboardBytes(CF_UNICODETEXT);
-    Check(got == want,
-          "CF_UNICODETEXT: the paths in list order, CR LF between, a zero unit after the last",
-          FirstDifference(got, want));
-    const std::vector<unsigned char> effect =
-        ClipboardBytes(RegisterClipboardFormatW(L"Preferred DropEffect"));
+    checkText(
+        "CF_UNICODETEXT: the paths in list order, CR LF between, a zero unit after the last",
+        L"C:\\test\\a.mp3\r\nhttp://radio.example/live\r\nC:\\test\\gone2.mp3\r\n\\\\.\\COM1");
+    const std::vector<unsigned char> effect = ClipboardBytes(effectFormat);
     Check(effect == std::vector<unsigned char>{DROPEFFECT_COPY, 0, 0, 0},
           "\"Preferred DropEffect\" is the DWORD DROPEFFECT_COPY",
           FirstDifference(effect, {1, 0, 0, 0}));
+
+    // The stream and the device alone name no file: their text goes alone, with no file list
+    // (an empty one would be pasted as one nameless file) and no effect.
+    Click(t.RowPoint(1));
+    Click(t.RowPoint(3), true);
+    Check(t.SelectedCount() == 2, "the stream and the device selected");
+    ClipboardClear();
+    Chord({VK_CONTROL, 'C'});
+    Check(WaitUntil([] { return ClipboardHas(CF_UNICODETEXT); }, 3000),
+          "Control+C with the stream and the device: their text arrives");
+    checkText("their text: the locations as listed, CR LF between",
+              L"http://radio.example/live\r\n\\\\.\\COM1");
+    Check(!ClipboardHas(CF_HDROP) && !ClipboardHas(effectFormat),
+          "no file list and no \"Preferred DropEffect\" beside it");
     Check(t.Close(), "the program closes");
-    Check(ClipboardFormatCount() == 0, "closing the program takes all three off the clipboard",
+    Check(ClipboardFormatCount() == 0, "closing the program takes its text off the clipboard",
           Format("%d formats", ClipboardFormatCount()));
 }
 

@@ -11,13 +11,14 @@ namespace e2e {
 namespace {
 
 // What a drop onto the driver's target brought: the effects offered, the file list's bytes and
-// paths, the text.
+// paths, the text, and whether a "Preferred DropEffect" came with them.
 struct Dropped {
     int drops = 0;
     DWORD offered = 0;
     std::vector<unsigned char> files;
     std::vector<std::wstring> paths;
     std::wstring text;
+    bool effect = false;
 };
 
 // Accepts a copy and records what was dropped.
@@ -75,6 +76,9 @@ class RecordingTarget final : public IDropTarget {
             }
             ReleaseStgMedium(&medium);
         }
+        format.cfFormat =
+            static_cast<CLIPFORMAT>(RegisterClipboardFormatW(L"Preferred DropEffect"));
+        record_.effect = data->QueryGetData(&format) == S_OK;
         *effect = DROPEFFECT_COPY;
         return S_OK;
     }
@@ -169,6 +173,22 @@ void DragOutScenario() {
     Check(t.SelectedCount() == 1 && t.GetRow(3).selected && t.FocusedRow() == 3,
           "row 3 is now selected alone, with the focus",
           Format("%d selected, focus %d", t.SelectedCount(), t.FocusedRow()));
+
+    // The stream alone names no file: the drag carries its text alone, which browsers and
+    // players take.
+    Drag(t.RowPoint(1), onTarget);
+    if (Check(WaitUntil(
+                  [&] {
+                      return dropped.drops == 1 && !dropped.text.empty() && dropped.paths.empty();
+                  },
+                  5000),
+              "dragging the stream's row drops it")) {
+        Check(dropped.text == L"http://radio.example/live", "the drop's text is the stream's URL",
+              Escape(dropped.text));
+        Check(dropped.files.empty() && !dropped.effect,
+              "no file list and no \"Preferred DropEffect\" come with it",
+              Format("%zu bytes of file list", dropped.files.size()));
+    }
     Check(t.Alive() && t.Responsive(), "the program still answers");
     t.Close();
 }

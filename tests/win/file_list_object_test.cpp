@@ -1,5 +1,5 @@
-// The data object a drag carries: the copy's three blocks, byte for byte as the clipboard gets
-// them, and no other format.
+// The data object a drag carries: the copy's blocks, byte for byte as the clipboard gets them,
+// and no other format.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -58,34 +58,67 @@ struct Owner {
     ~Owner() { DestroyWindow(window); }
 };
 
-TEST(FileListObject, GivesTheClipboardsThreeBlocks) {
-    Owner owner;
-    ASSERT_TRUE(owner.window);
-    ClipboardFileList clipboard;
-    clipboard.Place(owner.window, Blocks());
-    const OwnedCom<IDataObject> object = CreateFileListObject(Blocks());
+// The formats the object offers, in its order.
+std::vector<UINT> Offered(IDataObject& object) {
+    std::vector<UINT> formats;
+    IEnumFORMATETC* raw = nullptr;
+    if (FAILED(object.EnumFormatEtc(DATADIR_GET, &raw))) return formats;
+    const OwnedCom<IEnumFORMATETC> each(raw);
+    FORMATETC format{};
+    while (each.get()->Next(1, &format, nullptr) == S_OK)
+        formats.push_back(format.cfFormat);
+    return formats;
+}
 
+// The object gives what the clipboard gets, block for block, and offers nothing else. Rows
+// that name no file (streams, devices) give their text alone.
+TEST(FileListObject, GivesTheClipboardsBlocks) {
+    const std::u16string streams = u"http://radio/live\r\n\\\\.\\COM1";
+    const std::vector<unsigned char> copyEffect = {DROPEFFECT_COPY, 0, 0, 0};
     const struct {
         const char* what;
-        UINT format;
-        std::vector<unsigned char> bytes;
-    } cases[] = {
-        {"file list", CF_HDROP, support::ExpectedDropBlock(kFiles)},
-        {"text", CF_UNICODETEXT, Bytes(support::Utf16Bytes(kText + u'\0'))},
-        {"effect", PreferredDropEffectFormat(), {DROPEFFECT_COPY, 0, 0, 0}},
+        std::u16string files, text;
+        std::vector<unsigned char> list, effect;  // empty: not there
+    } copies[] = {
+        {"files and a stream", kFiles, kText, support::ExpectedDropBlock(kFiles), copyEffect},
+        {"a stream and a device alone", u"", streams, {}, {}},
     };
-    ASSERT_TRUE(OpenClipboard(owner.window));
-    for (const auto& c : cases) {
-        FORMATETC wanted = Format(c.format);
-        EXPECT_EQ(object.get()->QueryGetData(&wanted), S_OK) << c.what;
-        HRESULT result = E_FAIL;
-        EXPECT_EQ(Get(*object.get(), c.format, result), c.bytes) << c.what;
-        EXPECT_EQ(result, S_OK) << c.what;
-        const HANDLE placed = GetClipboardData(c.format);
-        EXPECT_EQ(placed ? Bytes(placed) : std::vector<unsigned char>(), c.bytes) << c.what;
+    for (const auto& copy : copies) {
+        Owner owner;
+        ASSERT_TRUE(owner.window);
+        ASSERT_TRUE(BuildFileListBlocks(copy.files, copy.text)) << copy.what;
+        ClipboardFileList clipboard;
+        clipboard.Place(owner.window, BuildFileListBlocks(copy.files, copy.text));
+        const OwnedCom<IDataObject> object =
+            CreateFileListObject(BuildFileListBlocks(copy.files, copy.text));
+
+        const struct {
+            const char* what;
+            UINT format;
+            std::vector<unsigned char> bytes;
+        } cases[] = {
+            {"file list", CF_HDROP, copy.list},
+            {"text", CF_UNICODETEXT, Bytes(support::Utf16Bytes(copy.text + u'\0'))},
+            {"effect", PreferredDropEffectFormat(), copy.effect},
+        };
+        std::vector<UINT> offered;
+        ASSERT_TRUE(OpenClipboard(owner.window));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(copy.what) + ": " + c.what);
+            FORMATETC wanted = Format(c.format);
+            const HRESULT there = c.bytes.empty() ? DV_E_FORMATETC : S_OK;
+            EXPECT_EQ(object.get()->QueryGetData(&wanted), there);
+            HRESULT result = E_FAIL;
+            EXPECT_EQ(Get(*object.get(), c.format, result), c.bytes);
+            EXPECT_EQ(result, there);
+            const HANDLE placed = GetClipboardData(c.format);
+            EXPECT_EQ(placed ? Bytes(placed) : std::vector<unsigned char>(), c.bytes);
+            if (!c.bytes.empty()) offered.push_back(c.format);
+        }
+        EmptyClipboard();
+        CloseClipboard();
+        EXPECT_EQ(Offered(*object.get()), offered) << copy.what;
     }
-    EmptyClipboard();
-    CloseClipboard();
 }
 
 TEST(FileListObject, RefusesOtherFormatsMediaAndAspects) {
