@@ -4,8 +4,14 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/text.h"
@@ -27,45 +33,109 @@ HICON GenericDocumentIcon(HINSTANCE instance, int documentIconId) {
 
 }  // namespace
 
+// The shell's answer for one file, filled in by the lookup's thread. The icon is owned by
+// whoever takes it: the window's thread once `done`, or the lookup's thread if let go first.
+struct ShellTypeIcons::Lookup {
+    std::u16string location;
+    WORD index = 0;
+    std::mutex mutex;
+    std::condition_variable answered;
+    // Guarded by mutex:
+    bool done = false;
+    bool letGo = false;
+    HICON icon = nullptr;
+};
+
+namespace {
+
+// Lookups let go whose threads still wait for the shell. Past kMostStuck, a new type gets the
+// generic icon rather than one thread more for a server that does not answer.
+std::atomic<int> stuckLookups{0};
+constexpr int kMostStuck = 16;
+
+}  // namespace
+
 ShellTypeIcons::~ShellTypeIcons() {
-    if (looking_.valid()) {
-        const Found left = looking_.get();
-        if (left.icon) DestroyIcon(left.icon);
-    }
+    LetGo();
 }
 
-ShellTypeIcons::Found ShellTypeIcons::Look(HINSTANCE instance, std::u16string location,
-                                           WORD index) {
-    Found found{nullptr, index};
-    // A location that does not fit the shell's path buffer is not cut short (that would name
-    // another file); its type gets the generic icon. The system sees it up to its first NUL.
-    const std::size_t length = UpToNul(location).size();
-    if (length >= MAX_PATH) return found;
-    wchar_t path[MAX_PATH];
-    std::memcpy(path, location.c_str(), (length + 1) * sizeof(wchar_t));
-    // The shell wants COM on the thread that asks it.
-    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-    found.icon = ExtractAssociatedIconW(instance, path, &found.index);
-    if (SUCCEEDED(com)) CoUninitialize();
-    return found;
+void ShellTypeIcons::LetGo() noexcept {
+    if (!looking_) return;
+    HICON left = nullptr;
+    {
+        const std::lock_guard lock(looking_->mutex);
+        if (looking_->done) {
+            left = std::exchange(looking_->icon, nullptr);
+        } else {
+            looking_->letGo = true;
+            stuckLookups.fetch_add(1, std::memory_order_relaxed);
+        }
+    }
+    if (left) DestroyIcon(left);
+    looking_.reset();
 }
 
 bool ShellTypeIcons::AppendIconFor(const std::u16string& location, std::uint16_t& iconIndex) {
     // A file of its own drive answers within moments; the window waits that long.
     constexpr std::chrono::milliseconds kWaitAtMost{15};
-    if (looking_.valid() && lookingAt_ != location) {
-        // A lookup for a file no longer asked about (its load was stopped) is let go.
-        const Found left = looking_.get();
-        if (left.icon) DestroyIcon(left.icon);
+    // A lookup for a file no longer asked about (its load was stopped) is let go.
+    if (looking_ && looking_->location != location) LetGo();
+    if (!looking_) {
+        // A location that does not fit the shell's path buffer is not cut short (that would
+        // name another file); its type gets the generic icon. The system sees it up to its
+        // first NUL.
+        const std::size_t length = UpToNul(location).size();
+        if (length >= MAX_PATH || stuckLookups.load(std::memory_order_relaxed) >= kMostStuck) {
+            Append(nullptr);
+            return true;
+        }
+        auto lookup = std::make_shared<Lookup>();
+        lookup->location = location;
+        lookup->index = iconIndex;
+        try {
+            std::thread([lookup, instance = instance_] {
+                wchar_t path[MAX_PATH];
+                const std::size_t size = UpToNul(lookup->location).size();
+                std::memcpy(path, lookup->location.c_str(), size * sizeof(wchar_t));
+                path[size] = L'\0';
+                WORD index = lookup->index;
+                // The shell wants COM on the thread that asks it.
+                const HRESULT com =
+                    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+                HICON icon = ExtractAssociatedIconW(instance, path, &index);
+                if (SUCCEEDED(com)) CoUninitialize();
+                bool letGo = false;
+                {
+                    const std::lock_guard lock(lookup->mutex);
+                    letGo = lookup->letGo;
+                    if (!letGo) {
+                        lookup->done = true;
+                        lookup->index = index;
+                        lookup->icon = std::exchange(icon, nullptr);
+                    }
+                }
+                lookup->answered.notify_all();
+                if (letGo) {
+                    if (icon) DestroyIcon(icon);
+                    stuckLookups.fetch_sub(1, std::memory_order_relaxed);
+                }
+            }).detach();
+        } catch (const std::system_error&) {
+            Append(nullptr);  // no thread to look with: the generic icon
+            return true;
+        }
+        looking_ = std::move(lookup);
     }
-    if (!looking_.valid()) {
-        lookingAt_ = location;
-        looking_ = std::async(std::launch::async, Look, instance_, location, iconIndex);
+    HICON icon = nullptr;
+    {
+        std::unique_lock lock(looking_->mutex);
+        if (!looking_->answered.wait_for(lock, kWaitAtMost, [&] { return looking_->done; }))
+            return false;
+        iconIndex = looking_->index;
+        icon = std::exchange(looking_->icon, nullptr);
     }
-    if (looking_.wait_for(kWaitAtMost) != std::future_status::ready) return false;
-    const Found found = looking_.get();
-    iconIndex = found.index;
-    Append(found.icon);
+    looking_.reset();
+    Append(icon);
     return true;
 }
 

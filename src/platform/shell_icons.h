@@ -6,7 +6,7 @@
 #include <commctrl.h>
 
 #include <cstdint>
-#include <future>
+#include <memory>
 #include <string>
 
 #include "core/type_icons.h"
@@ -19,7 +19,9 @@ namespace sonvista::win {
 // that returns true adds exactly one image. The list's last `fixedAfter` images are pictures of
 // the program's own that stay after the type icons: each new type's image goes in before them.
 // The shell looks at the file on a thread of its own: a file on a share can take it many round
-// trips. A call waits a little for it, then returns false until it is done.
+// trips. A call waits a little for it, then returns false until it is done. Nothing here ever
+// waits longer: a lookup no longer asked about, or still under way when this goes, is let go,
+// and its thread frees what it finds once the shell answers.
 class ShellTypeIcons final : public TypeIcons {
   public:
     ShellTypeIcons(HINSTANCE instance, HIMAGELIST images, int documentIconId,
@@ -39,21 +41,18 @@ class ShellTypeIcons final : public TypeIcons {
     static int AppendImage(HIMAGELIST images, HICON icon, HINSTANCE instance, int documentIconId);
 
   private:
-    // The shell's answer for one file: its icon (owned; null for none) and the index it left.
-    struct Found {
-        HICON icon = nullptr;
-        WORD index = 0;
-    };
-    static Found Look(HINSTANCE instance, std::u16string location, WORD index);
+    // One file's lookup, shared by the window's thread and the lookup's own.
+    struct Lookup;
     void Append(HICON icon);
+    // Lets the lookup under way go: its thread frees what it finds.
+    void LetGo() noexcept;
 
     HINSTANCE instance_;
     HIMAGELIST images_;
     int documentIconId_;
     int fixedAfter_;
-    // The lookup under way, and the file it is for.
-    std::future<Found> looking_;
-    std::u16string lookingAt_;
+    // The lookup under way, if any; the window thread's.
+    std::shared_ptr<Lookup> looking_;
 };
 
 }  // namespace sonvista::win

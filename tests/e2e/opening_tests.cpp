@@ -254,4 +254,56 @@ void DropScenario() {
     t.Close();
 }
 
+// On a drive whose every call waits 1.5 s (a server waking up), with checks inside such calls:
+// Escape, a drop of another playlist and closing the window each take effect at once.
+void NothingWaitsScenario() {
+    BeginScenario("nothing-waits");
+    const std::string drive = Env("E2E_SLOW_DRIVE");
+    const int n = std::atoi(Env("E2E_SLOW_FILES").c_str());
+    std::string slow;
+    for (int i = 0; i < n; ++i)
+        slow += Format("%s\\d%04d\\%07d.mp3\r\n", drive.c_str(), i / 3, i);
+    const std::string playlist = "C:\\test\\stuck.m3u";
+    if (!Check(!drive.empty() && n > 0 && WriteOutsideFixtures() && WriteBytes(playlist, slow),
+               "a playlist of the slow drive's files"))
+        return;
+    // Each step starts the load again and lets its checks get into their calls first.
+    auto openSlow = [&](Target& t) {
+        const bool opened = t.StartOpen(playlist) && t.RowCount() == n;
+        Settle(500);
+        return Check(opened && !t.Checked(0), "the slow playlist is listed, its checks under way");
+    };
+    auto since = [](DWORD began) { return GetTickCount() - began; };
+    constexpr DWORD kAtOnce = 1000;  // the calls take 1.5 s each, and a check makes two
+
+    Target t;
+    if (!Check(t.Start(), "program starts")) return;
+    t.MakeForeground();
+    if (!openSlow(t)) return;
+    Click(t.RowPoint(0));
+    DWORD began = GetTickCount();
+    Tap(VK_ESCAPE);
+    const bool stopped = t.Checked(5000);
+    DWORD took = since(began);
+    Check(stopped && took <= kAtOnce, "Escape stops the checks at once", Format("%lu ms", took));
+
+    if (!openSlow(t)) return;
+    // Timed from the drop's posting, once the hook that posts it is in the program.
+    const bool dropped = DropFiles(t, Center(WindowRect(t.list)), {Widen(kDir + "\\one.m3u")});
+    began = GetTickCount();
+    const bool listed = dropped && WaitUntil([&] { return t.RowCount() == 1; }, 5000, 10);
+    took = since(began);
+    Check(listed && took <= kAtOnce, "a playlist dropped meanwhile is listed at once",
+          Format("%lu ms", took));
+    CheckRows(t, "the dropped playlist's row, checked", kOneRows);
+
+    if (!openSlow(t)) return;
+    began = GetTickCount();
+    PostMessageA(t.main, WM_CLOSE, 0, 0);
+    const bool exited = t.Exited(5000);
+    took = since(began);
+    Check(exited && took <= kAtOnce, "closing ends the program at once", Format("%lu ms", took));
+    t.Close();
+}
+
 }  // namespace e2e

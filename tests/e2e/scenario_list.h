@@ -46,6 +46,7 @@ E2E_SCENARIO("drag-onto-itself", DragOntoItselfScenario, "copy")
 E2E_SCENARIO("command-line", CommandLineScenario, "opening")
 E2E_SCENARIO("relative-entries", RelativeEntriesScenario, "opening")
 E2E_SCENARIO("drop", DropScenario, "opening")
+E2E_SCENARIO("nothing-waits", NothingWaitsScenario, "stuck")
 
 // Code pages and Unicode: Windows-1251, UTF-8 and UTF-16 playlists, a playlist at a path beyond
 // the code page, Shift-JIS

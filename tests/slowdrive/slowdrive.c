@@ -11,6 +11,9 @@
  *   SONVISTA_SLOW_DIR  the folder: an absolute Unix path
  *   SONVISTA_SLOW_MS   the wait per call in milliseconds, fractions allowed (0.25 is 250 us)
  *   SONVISTA_SLOW_SHOW when set, each process prints the paths it takes for the folder
+ *   SONVISTA_SLOW_BELOW when set, only what lies below the folder waits, not the folder (the
+ *                      drive's root) itself, which every Wine process looks at as it starts:
+ *                      for waits of seconds, which would otherwise hold up every start
  * Without both (or with a wait of 0) the library forwards every call at once and does nothing
  * else. It never waits in wineserver, which opens the files for every Wine process in one
  * thread: a wait there would hold up every process at once.
@@ -108,12 +111,18 @@ static int normalize(const char *base, const char *path, char *out, size_t size)
     return 1;
 }
 
+static int below_only;
+
 static int under_a_root(const char *absolute) {
     for (int i = 0; i < root_count; i++) {
         const size_t n = root_lengths[i];
-        if (strncmp(absolute, roots[i], n) == 0 &&
-            (absolute[n] == '\0' || absolute[n] == '/' || n == 1))
+        if (strncmp(absolute, roots[i], n) != 0) continue;
+        if (below_only) {
+            const char *rest = absolute + (n == 1 ? 0 : n);
+            if (rest[0] == '/' && rest[1] != '\0') return 1;
+        } else if (absolute[n] == '\0' || absolute[n] == '/' || n == 1) {
             return 1;
+        }
     }
     return 0;
 }
@@ -231,6 +240,7 @@ __attribute__((constructor)) static void slowdrive_init(void) {
     const double ms = strtod(ms_text, &end);
     if (*end != '\0' || !(ms > 0) || ms > 3600e3) return;
     if (is_wineserver()) return;
+    below_only = getenv("SONVISTA_SLOW_BELOW") != NULL;
 
     const long long ns = (long long)(ms * 1e6 + 0.5);
     wait_time.tv_sec = (time_t)(ns / 1000000000LL);
