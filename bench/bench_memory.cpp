@@ -12,9 +12,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/main_window.h"
-#include "app/program.h"
+#include "core/store.h"
 #include "support/latin1.h"
+#include "targets.h"
+#include "window.h"
 
 namespace {
 
@@ -50,14 +51,6 @@ double AddressSpace() {
         reinterpret_cast<std::uintptr_t>(system.lpMinimumApplicationAddress));
 }
 
-void Pump() {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -69,18 +62,16 @@ int main(int argc, char** argv) {
     const std::string playlist = argv[2];
     const std::wstring path = sonvista::support::Widen<wchar_t>(playlist);  // an ASCII path
 
-    CreateProgramWindows();
-    TheMainWindow->Show();
-    Pump();
+    using namespace sonvista::bench;
+    Window::Create();
 
     const Usage before = Measure();
-    TheMainWindow->OpenPlaylistPath(path);
-    TheMainWindow->FinishChecking();
+    Open(path);
     Pump();
     const Usage after = Measure();
 
-    const int rows = TheMainWindow->List.Count();
-    if (rows != entries) std::printf("  !! %d rows listed, expected %lld\n", rows, entries);
+    const int rows = Window::Count();
+    if (rows != entries) std::printf("  figure invalid: %d rows listed of %lld\n", rows, entries);
     const double n = rows > 0 ? rows : 1;
     const double perRow = (after.inUse - before.inUse) / n;
     const double space = AddressSpace();
@@ -93,6 +84,10 @@ int main(int argc, char** argv) {
         static_cast<int>(8 * sizeof(void*)), rows,
         (after.committedPrivate - before.committedPrivate) / n, perRow, space / 1e6,
         perRow > 0 ? space / perRow / 1e6 : 0.0, before.inUse / 1e6);
+    WIN32_FILE_ATTRIBUTE_DATA file{};
+    GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &file);
+    Report("memory/row", "address space per row, beside the playlist's bytes", perRow,
+           static_cast<double>(file.nFileSizeLow) / n, Unit::Bytes);
     // No window teardown: emptying a large list is slow under Wine, and nothing is measured.
     ExitProcess(0);
 }
