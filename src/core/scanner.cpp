@@ -1,8 +1,14 @@
 #include "core/scanner.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
-#include <vector>
+#include <memory>
+
+#if defined(__SSE2__) && !defined(SONVISTA_PORTABLE_SCAN)
+#include <emmintrin.h>
+#define SONVISTA_SCAN_SSE2 1
+#endif
 
 namespace sonvista {
 namespace {
@@ -12,9 +18,10 @@ constexpr unsigned char kLF = 0x0A;
 constexpr unsigned char kHash = 0x23;
 constexpr unsigned char kComma = 0x2C;
 
-// Reads the file byte by byte as far as the rules go, but takes the bytes from 64 KiB blocks
-// and moves over whole runs of ordinary bytes at once. Where a line ends matters only at a CR
-// or an LF; everything between is copied as it stands.
+// Reads the file in 64 KiB blocks. Each block is looked at once, 64 bytes at a time, for where
+// its lines end (every CR and LF) and where its commas are; the lines are then taken whole, one
+// after the other, from that list. A line that a block cuts off goes on in the next one: what
+// it still owes is kept in `at_`.
 class Scanner {
   public:
     Scanner(ByteSource& source, PlaylistState& state) : source_(source), state_(state) {}
@@ -22,92 +29,9 @@ class Scanner {
     // Reads to the end of the file, or until emit() returns false, and closes the file.
     template <class EmitEntry>
     void Run(EmitEntry& emit) {
-        enum class At {
-            LineStart,    // first byte of a line: '#' starts a comment line
-            CommentHead,  // comment bytes up to its first comma are dropped
-            CommentName,  // the rest of the comment line is name text
-            CommentEnd,   // after a comment's CR: one LF is skipped
-            Location,     // location bytes up to the line end
-            LocationEnd,  // after a location's CR: one LF is skipped
-            LocationNext  // the line end is skipped; the entry is complete once a byte follows
-        };
-        At at = At::LineStart;
         bool going = true;
-        while (going && (pos_ < end_ || Fill())) {
-            const unsigned char* const begin = block_.data() + pos_;
-            const std::size_t avail = end_ - pos_;
-            switch (at) {
-                case At::LineStart:
-                    if (*begin == kHash) {
-                        ++pos_;
-                        at = At::CommentHead;
-                    } else {
-                        at = At::Location;
-                    }
-                    break;
-                case At::CommentName:
-                    switch (TakeLine(begin, avail, state_.EntryName)) {
-                        case kCR:
-                            at = At::CommentEnd;
-                            break;
-                        case kLF:
-                            at = At::LineStart;
-                            break;
-                        default:
-                            break;
-                    }
-                    break;
-                case At::CommentHead: {
-                    // Up to the first comma the bytes are dropped; after it they are name text
-                    // up to the line end. A comma after it belongs to another line.
-                    const std::size_t line = LineEndFrom(pos_) - pos_;
-                    const auto* comma =
-                        static_cast<const unsigned char*>(std::memchr(begin, kComma, line));
-                    if (comma) {
-                        const auto skip = static_cast<std::size_t>(comma - begin) + 1;
-                        state_.EntryName.append(reinterpret_cast<const char*>(comma + 1),
-                                                line - skip);
-                    }
-                    pos_ += line;
-                    if (pos_ == end_) {
-                        at = comma ? At::CommentName : At::CommentHead;
-                        break;
-                    }
-                    at = block_[pos_++] == kCR ? At::CommentEnd : At::LineStart;
-                    if (at == At::LineStart) break;
-                }
-                    // Each step below goes on as far as the bytes of this block allow.
-                    [[fallthrough]];
-                case At::CommentEnd:
-                    if (!SkipLineEnd()) break;
-                    at = At::LineStart;
-                    break;
-                case At::Location: {
-                    const unsigned char ended = TakeLine(begin, avail, state_.EntryLocation);
-                    if (ended == 0) break;
-                    // A line of nothing but spaces and tabs is no entry: the name waits for
-                    // the next one.
-                    if (IsBlank(state_.EntryLocation)) {
-                        state_.EntryLocation.clear();
-                        at = ended == kCR ? At::CommentEnd : At::LineStart;
-                        break;
-                    }
-                    // After an LF the entry waits only for a byte to follow; after a CR, one
-                    // LF is skipped first.
-                    at = ended == kCR ? At::LocationEnd : At::LocationNext;
-                    break;
-                }
-                case At::LocationEnd:
-                    if (!SkipLineEnd()) break;
-                    at = At::LocationNext;
-                    [[fallthrough]];
-                case At::LocationNext:
-                    if (pos_ == end_) break;  // complete only once a byte follows the line end
-                    going = emit();
-                    at = At::LineStart;
-                    break;
-            }
-        }
+        while (going && Fill())
+            going = ScanBlock(emit);
         // End of file: the file is closed, and a location cut off by it is listed only if it
         // has more than 3 characters.
         source_.Close();
@@ -116,50 +40,223 @@ class Scanner {
     }
 
   private:
-    // Whether a line holds nothing but spaces and tabs (or nothing at all).
-    static bool IsBlank(const std::string& line) {
-        return std::all_of(line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t'; });
+    // What the bytes before the block left owing.
+    enum class At : unsigned char {
+        LineStart,    // nothing: the block starts a line, whose first byte '#' makes a comment
+        CommentHead,  // a comment line whose bytes up to its first comma are dropped
+        CommentName,  // a comment line past its first comma: the rest is name text
+        Location,     // a location line: its bytes up to the line end
+        SkipLf,       // a comment's or blank line's CR: one LF after it is skipped
+        LocationLf,   // a location's CR: one LF after it is skipped
+        LocationNext  // a location line has ended: the entry is complete once a byte follows
+    };
+
+    // Whether a text holds nothing but spaces and tabs (or nothing at all). Most lines start
+    // with another byte, which settles it at once.
+    static bool IsBlank(const std::string& text) {
+        if (!text.empty() && text[0] != ' ' && text[0] != '\t') return false;
+        return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t'; });
     }
 
-    // After a line's CR: one LF directly after it is skipped. False while that byte has not
-    // come yet.
-    bool SkipLineEnd() {
-        if (pos_ == end_) return false;
-        if (block_[pos_] == kLF) ++pos_;
-        return true;
+    // Where the first comma in [from, to) of the block is, or `to`.
+    std::size_t CommaIn(std::size_t from, std::size_t to) const {
+        if (from >= to) return to;
+        std::size_t word = from / 64;
+        std::uint64_t bits = commas_[word] & (~std::uint64_t{0} << (from % 64));
+        while (bits == 0) {
+            if (++word * 64 >= to) return to;
+            bits = commas_[word];
+        }
+        return std::min(to, word * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
     }
 
-    // Where the next CR or LF at or after `from` is in the block, or the block's end. Each of
-    // the two is looked for once per block and then again only past where it was found, so a
-    // file whose lines end in one never has the other looked for line by line.
-    std::size_t LineEndFrom(std::size_t from) {
-        auto next = [&](std::size_t& cached, unsigned char byte) {
-            if (cached == kUnknown || cached < from) {
-                const void* found = std::memchr(block_.data() + from, byte, end_ - from);
-                cached = found ? static_cast<std::size_t>(static_cast<const unsigned char*>(found) -
-                                                          block_.data())
-                               : end_;
+    // The comment line's bytes in [from, to): up to its first comma they are dropped (`at_` is
+    // CommentHead until one comes), after it they are name text.
+    void TakeComment(std::size_t from, std::size_t to) {
+        if (at_ == At::CommentHead) {
+            const std::size_t comma = CommaIn(from, to);
+            if (comma == to) return;
+            at_ = At::CommentName;
+            from = comma + 1;
+        }
+        state_.EntryName.append(reinterpret_cast<const char*>(block_.get()) + from, to - from);
+    }
+
+    enum class Step { Next, Carry, Stop };
+
+    // Scans the block: every line that ends in it, and what starts a line it cuts off. False
+    // when emit() says to stop.
+    template <class EmitEntry>
+    bool ScanBlock(EmitEntry& emit) {
+        const unsigned char* const b = block_.get();
+        const std::size_t end = end_;
+        const std::size_t lineEnds = FindLineEnds();
+        std::size_t pos = 0;   // where the next line starts
+        std::size_t next = 0;  // the index in ends_ of the next line end at or after pos
+
+        // After the line that ends at `e` (a CR or an LF; `next` is past it): moves past the
+        // line end, a CR taking one LF right after it along. A location line's entry is
+        // complete once a byte follows.
+        auto endLine = [&](std::size_t e, bool location) {
+            pos = e + 1;
+            if (b[e] == kCR) {
+                if (pos == end) {
+                    at_ = location ? At::LocationLf : At::SkipLf;
+                    return Step::Carry;
+                }
+                if (b[pos] == kLF) {
+                    ++pos;
+                    ++next;  // that LF is the next line end
+                }
             }
-            return cached;
+            at_ = At::LineStart;
+            if (!location) return Step::Next;
+            if (pos == end) {
+                at_ = At::LocationNext;
+                return Step::Carry;
+            }
+            return emit() ? Step::Next : Step::Stop;
         };
-        return std::min(next(nextCr_, kCR), next(nextLf_, kLF));
+        // A location line's bytes up to its end at `e` have been taken: a line of nothing but
+        // spaces and tabs is no entry, and the name waits for the next one.
+        auto endLocation = [&](std::size_t e) {
+            const bool blank = IsBlank(state_.EntryLocation);
+            if (blank) state_.EntryLocation.clear();
+            return endLine(e, !blank);
+        };
+
+        // What the block before left owing.
+        Step step = Step::Next;
+        switch (at_) {
+            case At::LineStart:
+                break;
+            case At::SkipLf:
+            case At::LocationLf:
+                if (b[0] == kLF) {
+                    pos = 1;
+                    next = 1;
+                }
+                if (at_ == At::SkipLf) {
+                    at_ = At::LineStart;
+                    break;
+                }
+                if (pos == end) {
+                    at_ = At::LocationNext;
+                    return true;
+                }
+                [[fallthrough]];
+            case At::LocationNext:
+                at_ = At::LineStart;
+                if (!emit()) return false;
+                break;
+            case At::CommentHead:
+            case At::CommentName:
+            case At::Location: {
+                const std::size_t e = lineEnds != 0 ? ends_[0] : end;
+                if (at_ == At::Location)
+                    state_.EntryLocation.append(reinterpret_cast<const char*>(b), e);
+                else
+                    TakeComment(0, e);
+                if (e == end) return true;  // the line goes on in the next block
+                next = 1;
+                step = at_ == At::Location ? endLocation(e) : endLine(e, false);
+                break;
+            }
+        }
+
+        // Whole lines, each taken at once.
+        while (step == Step::Next && pos < end) {
+            const std::size_t e = next < lineEnds ? ends_[next++] : end;
+            if (b[pos] == kHash) {
+                at_ = At::CommentHead;
+                TakeComment(pos + 1, e);
+                if (e == end) return true;  // the line goes on in the next block
+                step = endLine(e, false);
+            } else {
+                state_.EntryLocation.append(reinterpret_cast<const char*>(b) + pos, e - pos);
+                if (e == end) {
+                    at_ = At::Location;
+                    return true;
+                }
+                step = endLocation(e);
+            }
+        }
+        return step != Step::Stop;
     }
 
-    // Appends the bytes up to the next line end to `text` and takes the CR or LF that ends it,
-    // returning it; 0 when the block ends first.
-    unsigned char TakeLine(const unsigned char* begin, std::size_t avail, std::string& text) {
-        const std::size_t n = LineEndFrom(pos_) - pos_;
-        text.append(reinterpret_cast<const char*>(begin), n);
-        pos_ += n;
-        return n < avail ? block_[pos_++] : 0;
+    // Lists where each CR and LF of the block is in ends_ (returning how many there are), and
+    // marks where its commas are in commas_.
+    std::size_t FindLineEnds() {
+        const unsigned char* const b = block_.get();
+        std::size_t count = 0;
+        for (std::size_t at = 0; at < end_; at += 64) {
+            std::uint64_t lineEnds = 0, commas = 0;
+#if defined(SONVISTA_SCAN_SSE2)
+            const __m128i cr = _mm_set1_epi8(static_cast<char>(kCR));
+            const __m128i lf = _mm_set1_epi8(static_cast<char>(kLF));
+            const __m128i comma = _mm_set1_epi8(static_cast<char>(kComma));
+            for (int i = 0; i < 4; ++i) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at) + i);
+                const auto ends = static_cast<unsigned>(
+                    _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
+                const auto found =
+                    static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, comma)));
+                lineEnds |= std::uint64_t{ends} << (16 * i);
+                commas |= std::uint64_t{found} << (16 * i);
+            }
+#else
+            for (int i = 0; i < 8; ++i) {
+                std::uint64_t word;
+                std::memcpy(&word, b + at + 8 * i, 8);
+                lineEnds |= Gather(ZeroBytes(word ^ Repeat(kCR)) | ZeroBytes(word ^ Repeat(kLF)))
+                            << (8 * i);
+                commas |= Gather(ZeroBytes(word ^ Repeat(kComma))) << (8 * i);
+            }
+#endif
+            commas_[at / 64] = commas;
+            // Four places are written whatever the count (each at most once more than there
+            // are line ends), so that the usual word, with fewer, takes no branch per end.
+            std::uint32_t* out = ends_.get() + count;
+            std::uint32_t* const first = out;
+            const auto base = static_cast<std::uint32_t>(at);
+            for (int i = 0; i < 4; ++i) {
+                *out = base + static_cast<std::uint32_t>(std::countr_zero(lineEnds));
+                out += lineEnds != 0;
+                lineEnds &= lineEnds - 1;
+            }
+            for (; lineEnds != 0; lineEnds &= lineEnds - 1)
+                *out++ = base + static_cast<std::uint32_t>(std::countr_zero(lineEnds));
+            count += static_cast<std::size_t>(out - first);
+        }
+        return count;
     }
+
+#if !defined(SONVISTA_SCAN_SSE2)
+    static constexpr std::uint64_t Repeat(unsigned char byte) {
+        return 0x0101010101010101u * byte;
+    }
+    // The top bit of each byte that is 0, and no other bit.
+    static constexpr std::uint64_t ZeroBytes(std::uint64_t word) {
+        constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+        return ~(((word & kLow7) + kLow7) | word | kLow7);
+    }
+    // Those top bits as eight bits, the first byte's lowest.
+    static constexpr std::uint64_t Gather(std::uint64_t tops) {
+        return (tops * 0x02040810204081u) >> 56;
+    }
+#endif
 
     bool Fill() {
-        if (block_.empty()) block_.resize(kBlockSize);
-        const std::size_t n = source_.Read(block_.data(), block_.size());
-        pos_ = 0;
-        end_ = n < block_.size() ? n : block_.size();
-        nextCr_ = nextLf_ = kUnknown;
+        if (!block_) {
+            // The padding lets the last 64 bytes of a block be looked at whole.
+            block_ = std::make_unique<unsigned char[]>(kBlockSize + 64);
+            ends_ = std::make_unique_for_overwrite<std::uint32_t[]>(kBlockSize + 4);
+            commas_ = std::make_unique_for_overwrite<std::uint64_t[]>(kBlockSize / 64);
+        }
+        const std::size_t n = source_.Read(block_.get(), kBlockSize);
+        end_ = n < kBlockSize ? n : kBlockSize;
+        // Bytes past the end are neither a line end nor a comma.
+        std::memset(block_.get() + end_, 0, 64);
         return end_ != 0;
     }
 
@@ -167,12 +264,11 @@ class Scanner {
 
     ByteSource& source_;
     PlaylistState& state_;
-    std::vector<unsigned char> block_;
-    std::size_t pos_ = 0;
+    At at_ = At::LineStart;
+    std::unique_ptr<unsigned char[]> block_;
     std::size_t end_ = 0;
-    // Where LineEndFrom last found each line end in this block (end_ for none), or kUnknown.
-    static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
-    std::size_t nextCr_ = kUnknown, nextLf_ = kUnknown;
+    std::unique_ptr<std::uint32_t[]> ends_;    // where the block's lines end, in order
+    std::unique_ptr<std::uint64_t[]> commas_;  // a bit for each comma of the block
 };
 
 }  // namespace
