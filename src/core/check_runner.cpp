@@ -63,14 +63,15 @@ class Feed final : public RowFeed {
 
   private:
     const std::size_t startAbove_;
-    std::function<void()> start_;
+    std::function<void()> start_;  // the producer's own
     const std::size_t wakeEvery_;
+    // Read by every worker without the lock; a waiting worker looks again under it.
     std::atomic<std::size_t> ready_{0};
     std::atomic<int> waiting_{0};
     std::size_t woken_ = 0;  // the producer's own
     std::mutex mutex_;
     std::condition_variable wake_;
-    bool closed_ = false;
+    bool closed_ = false;  // guarded by mutex_
 };
 
 }  // namespace
@@ -142,12 +143,14 @@ class Growth {
 
     // Long enough for a few round trips of each worker.
     static constexpr std::chrono::milliseconds kInterval{20};
+    // Counted by every worker, without a lock.
     std::atomic<std::size_t> checked_{0};
     std::atomic<std::uint64_t> workedNs_{0};
     std::atomic<bool> stopped_{false};
     std::atomic<unsigned> begun_{0};
     const unsigned max_;
     const double busyCores_;
+    // Guarded by the runner's lock of its threads, which every caller of More holds:
     bool measuring_ = false;  // an interval has begun
     bool started_ = false;    // a start has been made
     Clock::time_point last_;

@@ -1,16 +1,17 @@
-// The existence test of the system's files, whether a playlist lies on another machine, and the
-// processor time the tests have taken.
+// The system's check of whether a file exists, whether a playlist lies on another machine, and
+// the processor time the checks have taken.
 #pragma once
 
 #include <windows.h>
 
+#include <atomic>
 #include <string>
 
 #include "core/checks.h"
 
 namespace sonvista::win {
 
-// The existence test: true only for a first match that is a file (not a directory) whose
+// The existence check: true only for a first match that is a file (not a directory) whose
 // last-write time, as local time, lies in 1980..2107.
 // The system sees a location up to its first NUL. A location of more than MAX_PATH units is
 // refused, as the ANSI calls refused it.
@@ -23,11 +24,12 @@ class DiskFileChecker final : public FileChecker {
     // A network path, or a path on a drive that GetDriveTypeW reports as remote.
     bool OnNetwork(const std::u16string& path) override;
     // FindFirstFileExW of `folder` followed by "*": basic information only (no short names),
-    // fetched in large blocks; each entry with the existence test's rule applied to it.
+    // fetched in large blocks; each entry with the existence check's rule applied to it.
     std::unique_ptr<FolderListing> ListFolder(const std::u16string& folder, std::size_t room,
                                               bool& tooMany) override;
-    // False: no folder is listed, every file is tested alone (to compare the two).
-    bool ListsFolders = true;
+    // False: no folder is listed, every file is checked alone (to compare the two). Read by the
+    // checks' threads while another thread may set it.
+    std::atomic<bool> ListsFolders{true};
 
     // The two ways of answering, exposed so the tests can prove they agree.
     static bool ExistsBySearch(const std::u16string& location);      // FindFirstFileW
