@@ -1,24 +1,20 @@
-// Any bytes as a playlist, delivered in reads of varying sizes: the scanner must end, give the
-// rows and leave the texts that the literal rules give, and make every row of the file's own
+// Any bytes as a playlist, delivered in reads of varying sizes: the M3U reader must end, give
+// the rows and leave the texts that the literal rules give, and make every row of the file's own
 // bytes, in file order. (A file with a byte-order mark is read as the text in front of the
-// scanner leaves it: the mark dropped, or UTF-16 made UTF-8.) The playlist is on a local disk
-// and no file exists: the system is never asked about a path that may lead off this machine,
-// and a row shows the placeholder image where its location was asked about, the image of rows
-// not asked about where it is a stream or leads off this machine. The same text read as a PLS
-// playlist must give the entries of the literal PLS rules.
+// scanner leaves it: the mark dropped, or UTF-16 made UTF-8.) The same text read as a PLS
+// playlist must give the entries of the literal PLS rules. Everything runs on the calling
+// thread, into nothing but the rows: the store and the checks of a whole load are the load
+// target's.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/entry_reader.h"
 #include "core/formats.h"
-#include "core/paths.h"
-#include "core/playlist.h"
 #include "core/pls.h"
 #include "fuzz_check.h"
-#include "support/eager_runner.h"
-#include "support/fakes.h"
 #include "support/literal_playlist.h"
 #include "support/literal_pls.h"
 #include "support/memory_source.h"
@@ -27,7 +23,6 @@
 namespace sonvista {
 namespace {
 
-using fuzz::StaysOnThisMachine;
 using support::Literal;
 using support::Row;
 
@@ -63,42 +58,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const Literal literal = Literal::Of(scanned, "");  // the rows as the scanner assembles them
 
-    // Left over from an earlier playlist: a new load starts from empty texts.
     PlaylistState state;
-    state.EntryLocation = "old";
-    state.EntryName = "stale";
     support::MemorySource source(file, support::VaryingReads{});
-    PlaylistStore store;
-    TypeIconCache cache;
-    // No file exists, so no icon is ever asked for; the tests run here, in file order.
-    support::FileSet probe;
-    support::Shell icons;
-    support::EagerRunner runner;
-    const LoadResult result =
-        LoadPlaylist(source, u"C:\\lists\\a.m3u", state, cache, store, probe, icons, runner);
-    for (const std::u16string& asked : probe.asked)
-        fuzz::Check(StaysOnThisMachine(asked),
-                    "a local playlist made the system reach another machine");
-    fuzz::Check(icons.calls.empty(), "an icon asked for a missing file");
+    M3uReader reader(source, u"C:\\lists\\a.m3u");
+    std::vector<Row> rows;
+    const ReadEnd end = reader.Read(state, [&] {
+        rows.push_back({state.EntryName, state.EntryLocation});
+        state.EntryName.clear();
+        state.EntryLocation.clear();
+        return true;
+    });
     for (const support::MemorySource* read : {&whole, &source}) {
         fuzz::Check(!read->askedForNothing, "a read that asks for nothing");
         fuzz::Check(!read->readAfterEnd, "read again after the end of the file");
         fuzz::Check(!read->readAfterClose, "read after close");
     }
-    std::vector<Row> rows;
-    std::u16string location;
-    for (std::size_t i = 0; i < store.Count(); ++i) {
-        // Only the location as written (a URI as the path it names) decides whether the system
-        // is asked: its decoded form is asked about only where that one was.
-        store.LocationText(i, location);
-        const bool asked =
-            FormOf(store.Location(i)) != LocationForm::Stream && StaysOnThisMachine(location);
-        fuzz::Check(store.Image(i) == (asked ? 0 : kNotAskedImage),
-                    "a row's image is not what its asking gives");
-        rows.push_back({std::string(store.Name(i)), std::string(store.Location(i))});
-    }
 
-    fuzz::Check(result == LoadResult::Done, "the load did not read to the end");
+    fuzz::Check(end == ReadEnd::Complete, "the reading did not end at the end of the file");
     fuzz::Check(source.closes == 1, "the file is not closed once");
     fuzz::Check(rows == literal.rows, "rows differ from the literal rules'");
     fuzz::Check(state.EntryLocation == literal.location, "left-over location differs");
