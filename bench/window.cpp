@@ -49,8 +49,6 @@ const SelectedRows& Window::Selection() {
     return TheMainWindow->List.Selection();
 }
 
-// ---- Through the messages ----------------------------------------------------------------
-
 std::size_t Window::Found() {
     const PlaylistStore& rows = Rows();
     std::size_t found = 0;
@@ -58,6 +56,8 @@ std::size_t Window::Found() {
         found += rows.Exists(i);
     return found;
 }
+
+// ---- Through the messages ----------------------------------------------------------------
 
 void Pump() {
     MSG msg;
