@@ -30,6 +30,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/check_runner.h"
 #include "core/checks.h"
 #include "core/paths.h"
 #include "core/playlist.h"
@@ -107,33 +108,36 @@ class Files final : public FileChecker {
     bool onNetwork = false;
 };
 
-// Tests the rows in an order drawn from `seed`: some as soon as they are published, as one
+// Checks the rows in an order drawn from `seed`: some as soon as they are published, as one
 // batch (every third publish), the rest one by one once all are, in a rotation, every other
-// row first, reversed or not, so answers come far from file order.
+// row first, reversed or not, so results come far from file order. Never stopped.
 class Shuffled final : public CheckRunner {
   public:
     explicit Shuffled(std::size_t seed) : seed_(seed) {}
-    void Run(const std::function<void(RowFeed&)>& produce, const Test& test) override {
+    using CheckRunner::Run;
+    void Run(const std::function<void(RowFeed&)>& produce, const Check& check,
+             CheckRun& run) override {
+        run.peakWorkers = 1;
         struct Recorded final : RowFeed {
-            Recorded(std::size_t s, const Test& t) : seed(s), test(t) {}
+            Recorded(std::size_t s, const Check& c) : seed(s), check(c) {}
             void Publish(std::size_t c) override {
-                Check(c >= count, "a published count went down");
-                if (++publishes % 3 == seed % 3 && c > count) Test(count, c);
+                fuzz::Check(c >= count, "a published count went down");
+                if (++publishes % 3 == seed % 3 && c > count) CheckRows(count, c);
                 count = c;
             }
-            void Test(std::size_t first, std::size_t last) {
+            void CheckRows(std::size_t first, std::size_t last) {
                 if (done.size() < last) done.resize(last);
                 for (std::size_t row = first; row < last; ++row) {
-                    Check(!done[row], "a row tested twice");
+                    fuzz::Check(!done[row], "a row checked twice");
                     done[row] = true;
                 }
-                test(first, last);
+                check(first, last);
             }
             std::size_t seed;
-            const CheckRunner::Test& test;
+            const CheckRunner::Check& check;
             std::size_t count = 0, publishes = 0;
             std::vector<bool> done;
-        } feed(seed_, test);
+        } feed(seed_, check);
         produce(feed);
         const std::size_t count = feed.count;
         std::vector<std::size_t> order;
@@ -144,7 +148,7 @@ class Shuffled final : public CheckRunner {
         if (seed_ & 1) std::reverse(order.begin(), order.end());
         feed.done.resize(count);
         for (const std::size_t row : order)
-            if (!feed.done[row]) feed.Test(row, row + 1);
+            if (!feed.done[row]) feed.CheckRows(row, row + 1);
     }
 
   private:
@@ -201,7 +205,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const support::Literal literal = support::Literal::Of(playlist, "");
 
     // The files: what the lookups one after another ask about, each existing as the flags of
-    // its row's record say. While the file's encoding is open the load may test a row as it
+    // its row's record say. While the file's encoding is open the load may check a row as it
     // reads in UTF-8: what such lookups ask is noted too.
     Files files;
     files.onNetwork = onNetwork;
