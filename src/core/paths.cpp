@@ -1,7 +1,14 @@
 #include "core/paths.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <type_traits>
+
+#if defined(__SSE2__) && !defined(SONVISTA_NO_SIMD)
+#include <emmintrin.h>
+#define SONVISTA_PATHS_SSE2 1
+#endif
 
 namespace sonvista {
 namespace {
@@ -74,6 +81,210 @@ bool HasEscapeIn(std::basic_string_view<Char> text) noexcept {
     return false;
 }
 
+#if defined(SONVISTA_PATHS_SSE2)
+// Eight units of UTF-16 at a time.
+inline __m128i Load8(const char16_t* at) noexcept {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+}
+inline unsigned Matches(__m128i units, char16_t c) noexcept {
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi16(units, _mm_set1_epi16(static_cast<short>(c)))));
+}
+#endif
+
+// Where the first '?' or '#' of `text` is, or its size.
+template <class Char>
+std::size_t QueryOrFragment(std::basic_string_view<Char> text) noexcept {
+    std::size_t i = 0;
+#if defined(SONVISTA_PATHS_SSE2)
+    if constexpr (std::is_same_v<Char, char16_t>) {
+        for (; text.size() - i >= 8; i += 8) {
+            const __m128i units = Load8(text.data() + i);
+            if (const unsigned found = Matches(units, u'?') | Matches(units, u'#'))
+                return i + static_cast<std::size_t>(std::countr_zero(found)) / 2;
+        }
+    }
+    if constexpr (std::is_same_v<Char, char>) {
+        for (; text.size() - i >= 16; i += 16) {
+            const __m128i bytes =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+            const auto found = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('?')),
+                                               _mm_cmpeq_epi8(bytes, _mm_set1_epi8('#')))));
+            if (found != 0) return i + static_cast<std::size_t>(std::countr_zero(found));
+        }
+    }
+#endif
+    while (i < text.size() && text[i] != Char('?') && text[i] != Char('#'))
+        ++i;
+    return i;
+}
+
+// Copies `text` to `out` with each run of percent escapes decoded as UTF-8 (an ill-formed
+// sequence reads as U+FFFD; a '%' that starts no escape stays), and with `Slashes` every '/'
+// made '\\'. Returns the end of what was written. `out` is either apart from `text` (`behind`
+// is kApart or kPadded; always so for bytes) or in the same text `behind` units before it:
+// nothing is then written where the text has not been read yet. Where `out` is apart, units
+// past the end of what is written, up to as far as `text` goes, may be written too. `bytes`
+// holds a run's bytes.
+constexpr std::size_t kApart = std::size_t(-1);
+// Apart, and 16 bytes past the end of `text` may be read, and kUriPathSlack units past the end
+// of what is written may be written.
+constexpr std::size_t kPadded = kApart - 1;
+template <bool Slashes, class Char>
+char16_t* CopyDecoding(std::basic_string_view<Char> text, char16_t* out,
+                       [[maybe_unused]] std::size_t behind, std::string& bytes) {
+    const std::size_t size = text.size();
+    auto plain = [](auto c) {
+        return Slashes && c == '/' ? u'\\' : static_cast<char16_t>(Code(c));
+    };
+    std::size_t read = 0;
+    for (;;) {
+        // A run of characters without a '%'.
+#if defined(SONVISTA_PATHS_SSE2)
+        if constexpr (std::is_same_v<Char, char16_t>) {
+            // Eight units at a time: each eight are written whole, as long as that writes
+            // nothing past where the text has been read.
+            const std::size_t start = read;
+            const char16_t* const from = out;
+            for (; size - read >= 8; read += 8, out += 8) {
+                __m128i units = Load8(text.data() + read);
+                const unsigned percent = Matches(units, u'%');
+                if (Slashes) {
+                    const __m128i slashes = _mm_cmpeq_epi16(units, _mm_set1_epi16('/'));
+                    units =
+                        _mm_xor_si128(units, _mm_and_si128(slashes, _mm_set1_epi16('/' ^ '\\')));
+                }
+                if (percent == 0) {
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), units);
+                    continue;
+                }
+                const auto before = static_cast<std::size_t>(std::countr_zero(percent)) / 2;
+                const std::size_t lag = behind == kApart ? kApart
+                                                         : behind + (read - start) -
+                                                               static_cast<std::size_t>(out - from);
+                if (lag >= 8) {
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), units);
+                    read += before;
+                    out += before;
+                }
+                break;
+            }
+        }
+        if constexpr (std::is_same_v<Char, char>) {
+            // Sixteen bytes at a time, each widened to a unit, into a text of units apart. Where
+            // `text` is padded, the last of them are taken so too.
+            const bool padded = behind == kPadded;
+            while (padded ? read < size : size - read >= 16) {
+                __m128i bytes16 =
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + read));
+                const auto percent = static_cast<unsigned>(
+                    _mm_movemask_epi8(_mm_cmpeq_epi8(bytes16, _mm_set1_epi8('%'))));
+                if (Slashes) {
+                    const __m128i slashes = _mm_cmpeq_epi8(bytes16, _mm_set1_epi8('/'));
+                    bytes16 =
+                        _mm_xor_si128(bytes16, _mm_and_si128(slashes, _mm_set1_epi8('/' ^ '\\')));
+                }
+                const __m128i zero = _mm_setzero_si128();
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(bytes16, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8),
+                                 _mm_unpackhi_epi8(bytes16, zero));
+                const std::size_t plain16 =
+                    percent != 0 ? static_cast<std::size_t>(std::countr_zero(percent)) : 16;
+                const std::size_t taken = padded ? std::min(plain16, size - read) : plain16;
+                read += taken;
+                out += taken;
+                if (plain16 < 16) break;
+            }
+        }
+#endif
+        while (read < size && text[read] != Char('%'))
+            *out++ = plain(text[read++]);
+        if (read == size) return out;
+        // At a '%'. A run of escapes follows, or the '%' stays. An ASCII byte is a character of
+        // its own in UTF-8, and ends any sequence before it: only the bytes from 80 on are
+        // gathered and decoded together.
+        bytes.clear();
+        auto decodeGathered = [&] {
+            if (bytes.empty()) return;
+            out += Utf8ToUtf16(bytes, out);  // never a '/'
+            bytes.clear();
+        };
+        const std::size_t runStart = read;
+        for (; size - read >= 3 && text[read] == Char('%'); read += 3) {
+            const int high = HexValue(text[read + 1]), low = HexValue(text[read + 2]);
+            if (high < 0 || low < 0) break;
+            const auto byte = static_cast<unsigned>(high * 16 + low);
+            if (byte >= 0x80) {
+                bytes.push_back(static_cast<char>(byte));
+                continue;
+            }
+            decodeGathered();
+            *out++ = plain(static_cast<char>(byte));
+        }
+        decodeGathered();
+        if (read == runStart) *out++ = plain(text[read++]);  // a '%' that starts no escape
+    }
+}
+
+// Writes the Windows path a `file:` URI names (see FileUriToPath) to `out`, which has room for
+// as many units as the URI has characters. `room`: kApart, or kPadded (see CopyDecoding), or
+// kInPlace: `out` is where the URI is, and every unit lands before (or where) it was read.
+// Returns the path's length.
+constexpr std::size_t kInPlace = 0;
+template <class Char>
+std::size_t WritePathOfUri(std::basic_string_view<Char> uri, char16_t* out, std::size_t room) {
+    using View = std::basic_string_view<Char>;
+    View rest = uri.substr(std::min<std::size_t>(uri.size(), 5));  // "file:"
+    rest = rest.substr(0, QueryOrFragment(rest));
+    View authority, path = rest;
+    if (rest.size() >= 2 && rest[0] == Char('/') && rest[1] == Char('/')) {
+        const View after = rest.substr(2);
+        std::size_t end = 0;
+        while (end < after.size() && !IsSeparator(after[end]))
+            ++end;
+        authority = after.substr(0, end);
+        path = after.substr(end);
+        // `file://C:/a.mp3`, as some tools write it, means the drive.
+        if (IsUriDrive(authority) && authority.size() == 2) {
+            path = after;
+            authority = {};
+        } else if (EqualsIgnoringCase(authority, "localhost")) {
+            authority = {};
+        }
+    }
+    // The slash in front of a drive goes (`/C:/a.mp3`); once the escapes are decoded, it is
+    // looked for again (`/C%3A/a.mp3`).
+    if (authority.empty() && path.size() >= 3 && path[0] == Char('/') && IsUriDrive(path.substr(1)))
+        path.remove_prefix(1);
+    // The escapes are decoded and the slashes turned as the pieces are copied: a run of escapes
+    // never spans the two, as the path starts with a separator.
+    std::string bytes;
+    char16_t* at = out;
+    // How far a piece of the URI is ahead of where it is written, when that is in the URI.
+    auto behind = [&](View piece) {
+        if constexpr (std::is_same_v<Char, char16_t>)
+            if (room == kInPlace) return static_cast<std::size_t>(piece.data() - at);
+        return room;
+    };
+    if (!authority.empty()) {
+        *at++ = u'\\';
+        *at++ = u'\\';
+        at = CopyDecoding<true>(authority, at, behind(authority), bytes);
+    }
+    at = CopyDecoding<true>(path, at, behind(path), bytes);
+    auto size = static_cast<std::size_t>(at - out);
+    if (authority.empty()) {
+        if (size >= 3 && IsSeparator(out[0]) &&
+            IsUriDrive(std::u16string_view(out + 1, size - 1))) {
+            std::copy(out + 1, out + size, out);
+            --size;
+        }
+        if (IsUriDrive(std::u16string_view(out, size))) out[1] = u':';
+    }
+    return size;
+}
+
 }  // namespace
 
 LocationForm FormOf(std::string_view location) noexcept {
@@ -97,45 +308,19 @@ PathKind KindOf(std::u16string_view path) noexcept {
 }
 
 void FileUriToPath(std::u16string& text) {
-    const std::u16string_view uri(text);
-    std::u16string_view rest = uri.substr(std::min<std::size_t>(uri.size(), 5));  // "file:"
-    rest = rest.substr(0, std::min(rest.size(), rest.find_first_of(u"?#")));
-    std::u16string_view authority, path = rest;
-    if (rest.size() >= 2 && rest[0] == u'/' && rest[1] == u'/') {
-        const std::u16string_view after = rest.substr(2);
-        const std::size_t end = std::min(after.size(), after.find_first_of(u"/\\"));
-        authority = after.substr(0, end);
-        path = after.substr(end);
-        // `file://C:/a.mp3`, as some tools write it, means the drive.
-        if (IsUriDrive(authority) && authority.size() == 2) {
-            path = after;
-            authority = {};
-        } else if (EqualsIgnoringCase(authority, "localhost")) {
-            authority = {};
-        }
-    }
-    // The slash in front of a drive goes (`/C:/a.mp3`); once the escapes are decoded, it is
-    // looked for again (`/C%3A/a.mp3`).
-    if (authority.empty() && path.size() >= 3 && path[0] == u'/' && IsUriDrive(path.substr(1)))
-        path.remove_prefix(1);
-    // The pieces move to the front: each lands before (or where) it was read.
-    char16_t* const start = text.data();
-    char16_t* at = start;
-    if (!authority.empty()) {
-        *at++ = u'\\';
-        *at++ = u'\\';
-        at = std::copy(authority.begin(), authority.end(), at);
-    }
-    at = std::copy(path.begin(), path.end(), at);
-    text.resize(static_cast<std::size_t>(at - start));
-    PercentDecode(text);
-    if (authority.empty()) {
-        if (text.size() >= 3 && IsSeparator(text[0]) &&
-            IsUriDrive(std::u16string_view(text).substr(1)))
-            text.erase(0, 1);
-        if (IsUriDrive(std::u16string_view(text))) text[1] = u':';
-    }
-    Backslashes(text.data(), text.size());
+    // Every unit of the path lands before (or where) it was read in the URI.
+    text.resize(WritePathOfUri(std::u16string_view(text), text.data(), kInPlace));
+}
+
+std::size_t WriteFileUriPath(std::string_view uri, char16_t* out) {
+    // A URI of ordinary length is read from a copy with room past its end, so that its bytes
+    // are taken sixteen at a time up to the last.
+    constexpr std::size_t kShort = 240;
+    if (uri.size() > kShort || uri.empty()) return WritePathOfUri(uri, out, kApart);
+    char copy[kShort + 16];
+    std::memcpy(copy, uri.data(), uri.size());
+    std::memset(copy + uri.size(), 0, 16);
+    return WritePathOfUri(std::string_view(copy, uri.size()), out, kPadded);
 }
 
 bool FileUriNeedsDrive(std::string_view uri) {
@@ -146,14 +331,12 @@ bool FileUriNeedsDrive(std::string_view uri) {
             (drive == 6 || (uri[5] == '/' && uri[6] == '/')))
             return false;
     }
-    const std::string_view head = uri.substr(0, std::min(uri.size(), kUriHeadBytes));
     // Read byte for character: only ASCII decides, and ASCII is the same in every encoding.
-    std::u16string path(head.size(), u'\0');
-    std::transform(head.begin(), head.end(), path.begin(),
-                   [](char c) { return static_cast<char16_t>(static_cast<unsigned char>(c)); });
-    FileUriToPath(path);
-    const bool drive = path.size() >= 2 && IsAsciiLetter(path[0]) && path[1] == u':';
-    return !drive && !StartsWithTwoSeparators(std::u16string_view(path));
+    const std::string_view head = uri.substr(0, std::min(uri.size(), kUriHeadBytes));
+    char16_t path[kUriHeadBytes];
+    const std::u16string_view named(path, WritePathOfUri(head, path, kApart));
+    const bool drive = named.size() >= 2 && IsAsciiLetter(named[0]) && named[1] == u':';
+    return !drive && !StartsWithTwoSeparators(named);
 }
 
 bool HasPercentEscape(std::string_view text) noexcept {
@@ -161,29 +344,15 @@ bool HasPercentEscape(std::string_view text) noexcept {
 }
 
 void PercentDecode(std::u16string& text, std::size_t from) {
-    // Each escape takes three units and gives at most one, so the text is written behind
-    // where it is read. Up to the first '%' nothing moves.
-    const std::size_t size = text.size();
+    // Up to the first '%' nothing moves; from there each escape takes three units and gives at
+    // most one, so the text is written behind where it is read.
     const std::size_t first = text.find(u'%', from);
     if (first == std::u16string::npos) return;
-    std::size_t read = first, write = first;
     std::string bytes;
-    auto escapeAt = [&](std::size_t at) {
-        return size - at >= 3 && text[at] == u'%' && HexValue(text[at + 1]) >= 0 &&
-               HexValue(text[at + 2]) >= 0;
-    };
-    while (read < size) {
-        if (!escapeAt(read)) {
-            text[write++] = text[read++];
-            continue;
-        }
-        bytes.clear();
-        for (; read < size && escapeAt(read); read += 3)
-            bytes.push_back(
-                static_cast<char>(HexValue(text[read + 1]) * 16 + HexValue(text[read + 2])));
-        write += Utf8ToUtf16(bytes, text.data() + write);
-    }
-    text.resize(write);
+    char16_t* const start = text.data() + first;
+    const std::u16string_view rest(start, text.size() - first);
+    const auto end = CopyDecoding<false>(rest, start, 0, bytes);
+    text.resize(first + static_cast<std::size_t>(end - start));
 }
 
 void UriToLocation(std::u16string& uri) {

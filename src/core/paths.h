@@ -58,6 +58,12 @@ constexpr bool StartsWithTwoSeparators(std::basic_string_view<Char> path) noexce
 // sequence reads as U+FFFD), and every `/` made `\`. The path is never longer than the URI.
 void FileUriToPath(std::u16string& text);
 
+// The same from the URI's bytes, each read as the character of its number (as an ASCII URI
+// reads in every encoding): writes the path to `out`, which has room for uri.size() +
+// kUriPathSlack units (those past the path's end may be written too), and returns its length.
+inline constexpr std::size_t kUriPathSlack = 16;
+std::size_t WriteFileUriPath(std::string_view uri, char16_t* out);
+
 // Whether the path a `file:` URI names has neither a drive (a letter and ':') nor a server in
 // front, so that it gets the playlist's drive as a plain path does (`file:///music/a.mp3`). The
 // URI is given by its bytes, or at least its first kUriHeadBytes of them; decided on ASCII

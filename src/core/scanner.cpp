@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#if defined(__SSE2__) && !defined(SONVISTA_PORTABLE_SCAN)
+#if defined(__SSE2__) && !defined(SONVISTA_NO_SIMD)
 #include <emmintrin.h>
 #define SONVISTA_SCAN_SSE2 1
 #endif

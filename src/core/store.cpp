@@ -199,11 +199,17 @@ std::size_t PlaylistStore::LocationTextIn(TextEncoding encoding, bool prefixed, 
                                           std::u16string& out) const {
     const std::string_view location(r.text + r.nameLength, r.locationLength);
     const std::size_t prefix = prefixed ? prefixLength_ : 0;
-    if (r.form == LocationForm::Path && IsAscii(location)) {
+    const bool ascii = r.form != LocationForm::Stream && IsAscii(location);
+    if (r.form == LocationForm::Path && ascii) {
         out.resize(prefix + location.size());
         std::copy(prefix_, prefix_ + prefix, out.begin());
         std::copy(location.begin(), location.end(),
                   out.begin() + static_cast<std::ptrdiff_t>(prefix));
+    } else if (r.form == LocationForm::FileUri && ascii) {
+        // The path an ASCII URI names, written from its bytes: never longer than they are.
+        out.resize(prefix + location.size() + kUriPathSlack);
+        std::copy(prefix_, prefix_ + prefix, out.begin());
+        out.resize(prefix + WriteFileUriPath(location, out.data() + prefix));
     } else {
         // Decoded in place, with room for the prefix made first: a location of a hundred
         // megabytes is held once, not twice.
