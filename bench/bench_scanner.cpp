@@ -117,10 +117,13 @@ int main() {
     using namespace sonvista::bench;
     // The scan is timed in memory the process already has: a page's first touch costs the
     // kernel's time, not the scanner's. The allocator keeps what the store gives back between
-    // runs; the first run of each size, in fresh memory, is on a line of its own.
+    // runs; the first run of each size, in fresh memory, is on a line of its own. One arena for
+    // all threads: the store is filled on the load's own thread, and a thread's arena hands its
+    // heaps back to the system once they are empty, whatever the trim threshold.
 #if defined(__GLIBC__)
     mallopt(M_MMAP_THRESHOLD, 1 << 30);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_ARENA_MAX, 1);
 #endif
     std::printf("Scanner and core, natively, playlists in memory\n");
     for (const std::size_t entries : {10'000u, 100'000u, 1'000'000u})
