@@ -1,7 +1,13 @@
 #include "core/text.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__) && !defined(SONVISTA_NO_SIMD)
+#include <emmintrin.h>
+#define SONVISTA_TEXT_SSE2 1
+#endif
 
 namespace sonvista {
 
@@ -23,6 +29,16 @@ std::size_t AsciiRun(std::string_view text, bool nulEnds) noexcept {
     const char* p = text.data();
     const std::size_t size = text.size();
     std::size_t i = 0;
+#if defined(SONVISTA_TEXT_SSE2)
+    // Sixteen bytes at a time: a byte of 0x80 or more has its top bit set.
+    for (; size - i >= 16; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i stops =
+            nulEnds ? _mm_or_si128(bytes, _mm_cmpeq_epi8(bytes, _mm_setzero_si128())) : bytes;
+        if (const int found = _mm_movemask_epi8(stops))
+            return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(found)));
+    }
+#endif
     for (; size - i >= 8; i += 8) {
         std::uint64_t word;
         std::memcpy(&word, p + i, 8);
