@@ -191,6 +191,8 @@ void ThreadedCheckRunner::Run(const std::function<void(RowFeed&)>& produce, cons
     std::vector<std::thread> threads;
     threads.reserve(maxWorkers_);
     std::mutex threadsMutex;
+    // threads.size(), for the workers to read without the lock.
+    std::atomic<unsigned> threadsStarted{0};
     std::function<void()> work;
     // Starts `count` threads more, as far as the budget has room; threadsMutex is held.
     auto startLocked = [&](unsigned count) {
@@ -208,6 +210,7 @@ void ThreadedCheckRunner::Run(const std::function<void(RowFeed&)>& produce, cons
             }
         }
         const auto running = static_cast<unsigned>(threads.size() + 1);
+        threadsStarted.store(running - 1, std::memory_order_relaxed);
         if (running > peak.load(std::memory_order_relaxed))
             peak.store(running, std::memory_order_relaxed);
     };
@@ -234,6 +237,13 @@ void ThreadedCheckRunner::Run(const std::function<void(RowFeed&)>& produce, cons
         startLocked(growth.More(static_cast<unsigned>(threads.size() + 1),
                                 published > claimed ? published - claimed : 0));
     };
+    // The checks asked for `want` workers: as many threads more as that takes.
+    auto startWanted = [&](unsigned want) {
+        const std::unique_lock lock(threadsMutex, std::try_to_lock);
+        if (!lock) return;
+        const auto running = static_cast<unsigned>(threads.size() + 1);
+        if (want > running) startLocked(want - running);
+    };
     // Each batch is claimed once, then waited for until its rows are published.
     work = [&] {
         try {
@@ -251,6 +261,11 @@ void ThreadedCheckRunner::Run(const std::function<void(RowFeed&)>& produce, cons
                 check(from, last);
                 const auto took = Growth::Clock::now() - began;
                 growth.Checked(last - from);
+                if (run.wantWorkers) {
+                    const unsigned want = run.wantWorkers->load(std::memory_order_relaxed);
+                    if (want > threadsStarted.load(std::memory_order_relaxed) + 1)
+                        startWanted(want);
+                }
                 if (took > kSlowCheck * (last - from)) {
                     size = 1;
                     if (cpu_ && !growth.Stopped()) {

@@ -26,6 +26,9 @@ struct CheckRun {
     std::stop_token stop;
     // The workers to start with once there are rows enough; 0 for the runner's own number.
     unsigned startWorkers = 0;
+    // Where the checks may ask, at any time, for at least so many workers (null: never); the
+    // run starts them after a batch, as far as its budget goes.
+    const std::atomic<unsigned>* wantWorkers = nullptr;
     // Filled in by the run: the most threads it had at work at once.
     unsigned peakWorkers = 0;
 };

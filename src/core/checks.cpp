@@ -213,8 +213,16 @@ class FolderListings {
         Folder* node = nullptr;
     };
 
-    FolderListings(FileChecker& checker, SlowVolumes& volumes)
-        : checker_(checker), volumes_(volumes), paysAfter_(checker.ListingPaysAfter()) {}
+    // The single checks of a folder's files that make its volume known slow each take this.
+    static constexpr std::chrono::milliseconds kServerWait{2};
+    // The workers a load wants once it meets a slow volume whose level is not known yet.
+    static constexpr unsigned kSlowVolumeWorkers = 16;
+
+    FolderListings(FileChecker& checker, SlowVolumes& volumes, std::atomic<unsigned>& wantWorkers)
+        : checker_(checker),
+          volumes_(volumes),
+          wantWorkers_(wantWorkers),
+          paysAfter_(checker.ListingPaysAfter()) {}
 
     // The listing that answers for the file of `row` in `folder`, listing the folder now if it
     // is time; null when the file is to be checked alone. If the folder is being listed and
@@ -228,7 +236,12 @@ class FolderListings {
         Shard& shard = shards_[hash % kShards];
         Folder* node = last.node;
         if (!node || last.folder != folder) {
-            const bool slow = volumes_.AnySlow() && volumes_.Slow(VolumeOf(folder));
+            bool slow = false;
+            if (volumes_.AnySlow()) {
+                const std::u16string volume = VolumeOf(folder);
+                slow = volumes_.Slow(volume);
+                if (slow) WantWorkersFor(volume);
+            }
             {
                 const std::lock_guard lock(shard.mutex);
                 auto found = shard.folders.find(folder);
@@ -258,7 +271,7 @@ class FolderListings {
         if (node->listAt == kNever || met < node->listAt) return nullptr;
         if (!node->onSlowVolume) {
             if (!Waited(*node)) return nullptr;
-            volumes_.MarkSlow(VolumeOf(folder));
+            if (WaitedOnAServer(*node)) Learnt(VolumeOf(folder));
         }
         node->busy = true;
         node->lookAt.store(0, std::memory_order_relaxed);
@@ -309,6 +322,27 @@ class FolderListings {
         const Clock::duration took(folder.checkTime.load(std::memory_order_relaxed));
         return checked > 0 && took >= paysAfter_ * checked;
     }
+    // Whether they waited as only a server makes them wait: a few single checks, each taking
+    // kServerWait at least. A local disk on a busy machine may take a folder's listing's pay
+    // now and then, but never this, and its volume is never taken for a share's.
+    bool WaitedOnAServer(const Folder& folder) const noexcept {
+        const std::size_t checked = folder.checked.load(std::memory_order_relaxed);
+        const Clock::duration took(folder.checkTime.load(std::memory_order_relaxed));
+        return checked + 1 >= kListAfter && took >= kServerWait * checked;
+    }
+    // A volume seen to wait on its server: the session knows it from now on, and this load's
+    // checks want the workers its checks last reached.
+    void Learnt(std::u16string_view volume) {
+        volumes_.MarkSlow(volume);
+        WantWorkersFor(volume);
+    }
+    void WantWorkersFor(std::u16string_view volume) {
+        const unsigned want = std::max(volumes_.Workers(volume), kSlowVolumeWorkers);
+        unsigned now = wantWorkers_.load(std::memory_order_relaxed);
+        while (now < want &&
+               !wantWorkers_.compare_exchange_weak(now, want, std::memory_order_relaxed)) {
+        }
+    }
     struct Shard {
         std::mutex mutex;
         std::condition_variable listed;
@@ -318,6 +352,7 @@ class FolderListings {
     };
     FileChecker& checker_;
     SlowVolumes& volumes_;
+    std::atomic<unsigned>& wantWorkers_;
     const std::chrono::microseconds paysAfter_;
     std::array<Shard, kShards> shards_;
 };
@@ -408,7 +443,7 @@ RowChecks::RowChecks(PlaylistStore& store, FileChecker& checker, SlowVolumes& vo
       onNetwork_(onNetwork),
       gate_(std::make_unique<Gate>()),
       missing_(std::make_unique<MissingFolders>(checker)),
-      listings_(std::make_unique<FolderListings>(checker, volumes)) {}
+      listings_(std::make_unique<FolderListings>(checker, volumes, wantWorkers_)) {}
 
 RowChecks::~RowChecks() = default;
 

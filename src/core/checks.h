@@ -163,6 +163,10 @@ class RowChecks {
     // Checks the rows handed to the batch's listings; returns how many it checked.
     std::size_t CheckHanded(Batch& batch);
 
+    // How many workers the checks want: more once they meet a volume known to be slow. The
+    // runner starts them as it can; 0 leaves it to the runner.
+    std::atomic<unsigned>& WantWorkers() noexcept { return wantWorkers_; }
+
     // Shuts the gate: once it returns, no thread reads or writes a row of the store. It waits
     // only for the passes under way, each a few reads or writes, never a call.
     void Close() noexcept;
@@ -180,6 +184,7 @@ class RowChecks {
     PlaylistStore& store_;
     FileChecker& checker_;
     const bool onNetwork_;
+    std::atomic<unsigned> wantWorkers_{0};
     std::unique_ptr<Gate> gate_;
     std::unique_ptr<MissingFolders> missing_;
     std::unique_ptr<FolderListings> listings_;

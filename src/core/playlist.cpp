@@ -133,6 +133,7 @@ void PlaylistLoad::ReadAndCheck(Job& job, EntryReader& reader, PlaylistState& st
     CheckRun run;
     run.stop = job.stop.get_token();
     run.startWorkers = job.volumes->Workers(job.playlistVolume);
+    run.wantWorkers = &checks.WantWorkers();
     job.runner->Run(
         [&](RowFeed& feed) {
             try {
@@ -177,6 +178,7 @@ void PlaylistLoad::ReadAndCheck(Job& job, EntryReader& reader, PlaylistState& st
         CheckRun again;
         again.stop = run.stop;
         again.startWorkers = run.peakWorkers;
+        again.wantWorkers = run.wantWorkers;
         job.runner->Run([&](RowFeed& feed) { feed.Publish(rows); },
                         [&](std::size_t first, std::size_t last) {
                             RowChecks::Batch batch(checks);

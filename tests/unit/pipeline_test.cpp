@@ -481,8 +481,9 @@ TEST(PlaylistLoad, ACancelDuringSlowCallsReturnsAtOnceAndTheirResultsGoNowhere) 
 // Notes which folders were listed.
 class Share final : public FileChecker {
   public:
+    explicit Share(std::chrono::microseconds wait) : wait_(wait) {}
     bool Exists(const std::u16string&) override {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::this_thread::sleep_for(wait_);
         return true;
     }
     std::unique_ptr<FolderListing> ListFolder(const std::u16string& folder, std::size_t,
@@ -503,14 +504,16 @@ class Share final : public FileChecker {
     }
 
   private:
+    const std::chrono::microseconds wait_;
     std::mutex mutex_;
     std::vector<std::string> listed;  // guarded by mutex_
 };
 
-// Once a volume's checks are seen to wait, each later folder on it is listed from its first file,
-// in this load and the session's next; other volumes keep their own rule.
+// Once a volume's checks are seen to wait on a server, each later folder on it is listed from its
+// first file, in this load and the session's next; other volumes keep their own rule, and so does
+// a disk whose checks only took a listing's pay (a local disk on a busy machine).
 TEST(PlaylistLoad, AVolumeLearntSlowListsItsNextFolderFromTheFirstFile) {
-    const auto share = std::make_shared<Share>();
+    const auto share = std::make_shared<Share>(std::chrono::milliseconds(3));
     const auto runner = std::make_shared<support::EagerRunner>();
     const auto volumes = std::make_shared<SlowVolumes>();
     PlaylistStore store;
@@ -531,6 +534,15 @@ TEST(PlaylistLoad, AVolumeLearntSlowListsItsNextFolderFromTheFirstFile) {
     load.WaitForChecks();
     EXPECT_EQ(share->Listed(), (std::vector<std::string>{"S:\\one\\", "s:\\two\\", "S:\\three\\"}));
     EXPECT_EQ(load.Checked(), 2u);
+
+    const auto busyDisk = std::make_shared<Share>(std::chrono::microseconds(600));
+    const auto session = std::make_shared<SlowVolumes>();
+    PlaylistLoad local(store, busyDisk, runner, session);
+    support::MemorySource third(first);
+    local.Start(third, u"C:\\lists\\a.m3u", state);
+    local.WaitForChecks();
+    EXPECT_EQ(busyDisk->Listed(), std::vector<std::string>{"S:\\one\\"});
+    EXPECT_FALSE(session->Slow(u"S:"));
 }
 
 TEST(VolumeOf, IsTheDriveOrTheShareInCapitals) {
