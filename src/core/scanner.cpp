@@ -188,6 +188,11 @@ class Scanner {
     // marks where its commas are in commas_.
     std::size_t FindLineEnds() {
         const unsigned char* const b = block_.get();
+        // Room for an end at every byte, and for the places written past the last one.
+        if (endsRoom_ < end_ + 4) {
+            endsRoom_ = std::max(end_, endsRoom_ * 2) + 4;
+            ends_ = std::make_unique_for_overwrite<std::uint32_t[]>(endsRoom_);
+        }
         std::size_t count = 0;
         for (std::size_t at = 0; at < end_; at += 64) {
             std::uint64_t lineEnds = 0, commas = 0;
@@ -249,8 +254,7 @@ class Scanner {
     bool Fill() {
         if (!block_) {
             // The padding lets the last 64 bytes of a block be looked at whole.
-            block_ = std::make_unique<unsigned char[]>(kBlockSize + 64);
-            ends_ = std::make_unique_for_overwrite<std::uint32_t[]>(kBlockSize + 4);
+            block_ = std::make_unique_for_overwrite<unsigned char[]>(kBlockSize + 64);
             commas_ = std::make_unique_for_overwrite<std::uint64_t[]>(kBlockSize / 64);
         }
         const std::size_t n = source_.Read(block_.get(), kBlockSize);
@@ -268,6 +272,7 @@ class Scanner {
     std::unique_ptr<unsigned char[]> block_;
     std::size_t end_ = 0;
     std::unique_ptr<std::uint32_t[]> ends_;    // where the block's lines end, in order
+    std::size_t endsRoom_ = 0;                 // as the blocks read so far needed it
     std::unique_ptr<std::uint64_t[]> commas_;  // a bit for each comma of the block
 };
 
