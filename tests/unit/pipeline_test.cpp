@@ -481,11 +481,14 @@ TEST(PlaylistLoad, ACancelDuringSlowCallsReturnsAtOnceAndTheirResultsGoNowhere) 
 // Notes which folders were listed.
 class Share final : public FileChecker {
   public:
-    explicit Share(std::chrono::microseconds wait) : wait_(wait) {}
+    // `listingPays`: the checker's word on when a listing pays.
+    Share(std::chrono::microseconds wait, std::chrono::microseconds listingPays)
+        : wait_(wait), listingPays_(listingPays) {}
     bool Exists(const std::u16string&) override {
         std::this_thread::sleep_for(wait_);
         return true;
     }
+    std::chrono::microseconds ListingPaysAfter() const override { return listingPays_; }
     std::unique_ptr<FolderListing> ListFolder(const std::u16string& folder, std::size_t,
                                               bool& tooMany) override {
         tooMany = false;
@@ -504,7 +507,7 @@ class Share final : public FileChecker {
     }
 
   private:
-    const std::chrono::microseconds wait_;
+    const std::chrono::microseconds wait_, listingPays_;
     std::mutex mutex_;
     std::vector<std::string> listed;  // guarded by mutex_
 };
@@ -513,7 +516,8 @@ class Share final : public FileChecker {
 // first file, in this load and the session's next; other volumes keep their own rule, and so does
 // a disk whose checks only took a listing's pay (a local disk on a busy machine).
 TEST(PlaylistLoad, AVolumeLearntSlowListsItsNextFolderFromTheFirstFile) {
-    const auto share = std::make_shared<Share>(std::chrono::milliseconds(3));
+    const auto share =
+        std::make_shared<Share>(std::chrono::milliseconds(3), std::chrono::microseconds(250));
     const auto runner = std::make_shared<support::EagerRunner>();
     const auto volumes = std::make_shared<SlowVolumes>();
     PlaylistStore store;
@@ -535,7 +539,9 @@ TEST(PlaylistLoad, AVolumeLearntSlowListsItsNextFolderFromTheFirstFile) {
     EXPECT_EQ(share->Listed(), (std::vector<std::string>{"S:\\one\\", "s:\\two\\", "S:\\three\\"}));
     EXPECT_EQ(load.Checked(), 2u);
 
-    const auto busyDisk = std::make_shared<Share>(std::chrono::microseconds(600));
+    // Checks that answer at once, from a checker that says a listing always pays.
+    const auto busyDisk =
+        std::make_shared<Share>(std::chrono::microseconds(0), std::chrono::microseconds(0));
     const auto session = std::make_shared<SlowVolumes>();
     PlaylistLoad local(store, busyDisk, runner, session);
     support::MemorySource third(first);
