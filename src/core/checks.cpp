@@ -173,24 +173,32 @@ class MissingFolders {
 // kListAfter-th of its files comes to be checked, if the single checks of the files before took
 // as long as the checker says a listing needs to pay (FileChecker::ListingPaysAfter): they
 // waited on the storage, as on a share, where a listing is one round trip in place of one per
-// file. That volume is then known to be slow, for this load and the session's later ones: each
-// later folder on it is listed from its first file. Its files are answered from the listing from
-// then on, where it knows their names. A check that meets a folder being listed hands its row to
-// the check listing it, which checks the row once the listing is in, and goes on to the next
-// rows, so that the next folder's listing starts meanwhile; a row that may still be read again
+// file. If they waited as only a server makes them wait, that volume is then known to be slow,
+// for this load and the session's later ones: each later folder on it is listed from its second
+// file, and the load asks for the workers the volume last reached. Its files are answered from the
+// listing from then on, where it knows their names. A check that meets a folder being listed hands
+// its row to the check listing it, which checks the row once the listing is in, and goes on to the
+// next rows, so that the next folder's listing starts meanwhile; a row that may still be read again
 // in another encoding waits instead. A folder that holds far more entries than the playlist uses
 // from it is not listed to the end: the listing stops at kRoomPerFile entries for each of its
 // files met so far, and is tried again once twice as many are met.
 class FolderListings {
   public:
     static constexpr std::size_t kListAfter = 4;
+    // On a volume known slow, a folder is listed when its second file comes, without waiting
+    // for its checks to show it: a folder of one file is checked as it is, since its listing
+    // would cost no less than its check (and under Wine, where the server opens every folder
+    // for every process in turn, much more).
+    static constexpr std::size_t kListAfterOnSlowVolume = 2;
     static constexpr std::size_t kRoomPerFile = 64;
     static constexpr std::size_t kNever = std::numeric_limits<std::size_t>::max();
     using Clock = std::chrono::steady_clock;
 
     struct Folder {
         explicit Folder(bool slowVolume) noexcept
-            : onSlowVolume(slowVolume), listAt(slowVolume ? 1 : kListAfter), lookAt(listAt) {}
+            : onSlowVolume(slowVolume),
+              listAt(slowVolume ? kListAfterOnSlowVolume : kListAfter),
+              lookAt(listAt) {}
         const bool onSlowVolume;  // known slow when the folder was first met
         // Read by every check of its files, without the lock:
         std::atomic<const FolderListing*> listing{nullptr};  // set once listed

@@ -513,9 +513,10 @@ class Share final : public FileChecker {
 };
 
 // Once a volume's checks are seen to wait on a server, each later folder on it is listed from its
-// first file, in this load and the session's next; other volumes keep their own rule, and so does
-// a disk whose checks only took a listing's pay (a local disk on a busy machine).
-TEST(PlaylistLoad, AVolumeLearntSlowListsItsNextFolderFromTheFirstFile) {
+// second file, in this load and the session's next (a folder of one file is checked as it is);
+// other volumes keep their own rule, and so does a disk whose checks only took a listing's pay (a
+// local disk on a busy machine).
+TEST(PlaylistLoad, AVolumeLearntSlowListsItsNextFoldersAtOnce) {
     const auto share =
         std::make_shared<Share>(std::chrono::milliseconds(3), std::chrono::microseconds(250));
     const auto runner = std::make_shared<support::EagerRunner>();
@@ -526,18 +527,19 @@ TEST(PlaylistLoad, AVolumeLearntSlowListsItsNextFolderFromTheFirstFile) {
     std::string first;
     for (int i = 0; i < 8; ++i)
         first += "S:\\one\\" + std::to_string(i) + ".mp3\r\n";
-    first += "s:\\two\\0.mp3\r\n";
+    first += "s:\\two\\0.mp3\r\ns:\\two\\1.mp3\r\nS:\\alone\\0.mp3\r\n";
     support::MemorySource source(first);
     load.Start(source, u"C:\\lists\\a.m3u", state);
     load.WaitForChecks();
     EXPECT_EQ(share->Listed(), (std::vector<std::string>{"S:\\one\\", "s:\\two\\"}));
     EXPECT_TRUE(volumes->Slow(u"S:"));
 
-    support::MemorySource second("S:\\three\\0.mp3\r\nD:\\four\\0.mp3\r\n");
+    support::MemorySource second(
+        "S:\\three\\0.mp3\r\nS:\\three\\1.mp3\r\nD:\\four\\0.mp3\r\nD:\\four\\1.mp3\r\n");
     load.Start(second, u"C:\\lists\\b.m3u", state);
     load.WaitForChecks();
     EXPECT_EQ(share->Listed(), (std::vector<std::string>{"S:\\one\\", "s:\\two\\", "S:\\three\\"}));
-    EXPECT_EQ(load.Checked(), 2u);
+    EXPECT_EQ(load.Checked(), 4u);
 
     // Checks that answer at once, from a checker that says a listing always pays.
     const auto busyDisk =
