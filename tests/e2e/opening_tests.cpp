@@ -5,6 +5,9 @@
 
 #include <psapi.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "drop_hook.h"
 
 namespace e2e {
@@ -274,7 +277,10 @@ void NothingWaitsScenario() {
         return Check(opened && !t.Checked(0), "the slow playlist is listed, its checks under way");
     };
     auto since = [](DWORD began) { return GetTickCount() - began; };
-    constexpr DWORD kAtOnce = 1000;  // the calls take 1.5 s each, and a check makes two
+    // The calls take 1.5 s each, and a check makes two; under qemu (32-bit Wine here) everything
+    // takes up to the run's time scale longer.
+    const int scale = std::max(1, std::atoi(Env("SONVISTA_E2E_TIME_SCALE").c_str()));
+    const DWORD kAtOnce = 1000 * static_cast<DWORD>(scale);
 
     Target t;
     if (!Check(t.Start(), "program starts")) return;
