@@ -232,6 +232,9 @@ void ThreadedCheckRunner::Run(const std::function<void(RowFeed&)>& produce, cons
         if (growth.Stopped()) return;
         const std::unique_lock lock(threadsMutex, std::try_to_lock);
         if (!lock) return;
+        // While a stopped run's threads are still at work, this run starts no more of its own:
+        // they end in moments, unless a call holds them, and each thread holds its memory.
+        if (live_.load(std::memory_order_relaxed) > threads.size() + 1) return;
         const std::size_t claimed = next.load(std::memory_order_relaxed);
         const std::size_t published = feed.WaitFor(0);
         startLocked(growth.More(static_cast<unsigned>(threads.size() + 1),

@@ -69,8 +69,9 @@ LoadResult PlaylistLoad::Start(EntryReader& reader, std::u16string_view path,
     auto job = std::make_shared<Job>(store_, checker_, runner_, volumes_,
                                      checker_->OnNetwork(playlist), VolumeOf(FolderOf(playlist)));
     // The thread holds the job, not this load: a cancelled load's thread may still be inside a
-    // call when the next load starts, or when the program ends.
-    std::thread([job, &reader, &state] {
+    // call when the next load starts, or when the program ends. Until then it is this load's,
+    // joined once its checks are over (it has nothing left to wait for then).
+    thread_ = std::thread([job, &reader, &state] {
         std::exception_ptr failure;
         try {
             ReadAndCheck(*job, reader, state);
@@ -83,7 +84,7 @@ LoadResult PlaylistLoad::Start(EntryReader& reader, std::u16string_view path,
             job->failure = failure;
         }
         job->changed.notify_all();
-    }).detach();
+    });
     job_ = job;
     over_ = false;
 
@@ -204,6 +205,8 @@ bool PlaylistLoad::ChecksOver() {
         failure = std::exchange(job_->failure, nullptr);
     }
     over_ = true;
+    // Past its checks, the thread only lets go of the job: no lingering thread once at rest.
+    if (thread_.joinable()) thread_.join();
     if (failure) std::rethrow_exception(failure);
     return true;
 }
@@ -223,6 +226,8 @@ void PlaylistLoad::Cancel() noexcept {
         job_->checks.Close();
         over_ = true;
     }
+    // Never joined here: it may be inside a call that takes long. It ends by itself.
+    if (thread_.joinable()) thread_.detach();
 }
 
 std::size_t PlaylistLoad::Checked() const noexcept {

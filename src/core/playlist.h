@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "core/check_runner.h"
 #include "core/checks.h"
@@ -88,7 +89,8 @@ class PlaylistLoad {
     const std::shared_ptr<SlowVolumes> volumes_;
     // The load under way or last made; its thread holds it too. The owner's thread's.
     std::shared_ptr<Job> job_;
-    bool over_ = true;  // the owner's: the job's checks are over and its failure taken
+    std::thread thread_;  // the job's thread, until joined or let go
+    bool over_ = true;    // the owner's: the job's checks are over and its failure taken
     std::size_t imaged_ = 0;
     std::u16string location_;  // AssignImages'
 };
