@@ -403,12 +403,16 @@ void LeaksScenario() {
         "USER objects",
         {"GetGuiResources(GR_USEROBJECTS)", double(warm.userObjects), double(end.userObjects)},
         {"windows of the program", double(warm.windows), double(end.windows)}, 4);
+    // 1 MiB: under wine64 the committed pages have been seen to step up once by about 770 KiB
+    // between rounds 100 and 200, after 90 rounds that added 12 KiB, and not again: Wine's own
+    // memory for the threads each load starts, not memory an open keeps. A leak of what one
+    // open holds (its job, its listings, a thread) would grow by several KiB every round.
     CheckFlat("private bytes",
               {"GetProcessMemoryInfo PrivateUsage", double(warm.privateUsage / 1024),
                double(end.privateUsage / 1024)},
               {"committed private pages", double(warm.committed / 1024),
                double(end.committed / 1024), end.committed > 0},
-              512, " KiB");
+              1024, " KiB");
     Check(t.Close(), "the program closes");
 }
 
