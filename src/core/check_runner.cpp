@@ -175,7 +175,6 @@ void ThreadedCheckRunner::Run(const std::function<void(RowFeed&)>& produce, cons
     live_.fetch_add(1, std::memory_order_relaxed);
     const unsigned workers = std::max(run.startWorkers ? run.startWorkers : workers_, 1u);
     const std::stop_token stop = run.stop;
-    std::atomic<unsigned> peak{1};
     std::atomic<std::size_t> next{0};
     std::atomic<bool> failed{false};
     std::mutex failureMutex;
@@ -187,7 +186,8 @@ void ThreadedCheckRunner::Run(const std::function<void(RowFeed&)>& produce, cons
     };
     Growth growth(maxWorkers_);
     // The threads started, the calling one not among them; never more than fit, so that a
-    // worker that starts another never moves those being joined. Guarded by threadsMutex.
+    // worker that starts another never moves those being joined. Guarded by threadsMutex. None
+    // leaves before the end, so their count is also the most the run had at once.
     std::vector<std::thread> threads;
     threads.reserve(maxWorkers_);
     std::mutex threadsMutex;
@@ -209,10 +209,7 @@ void ThreadedCheckRunner::Run(const std::function<void(RowFeed&)>& produce, cons
                 break;  // the threads there are do the work
             }
         }
-        const auto running = static_cast<unsigned>(threads.size() + 1);
-        threadsStarted.store(running - 1, std::memory_order_relaxed);
-        if (running > peak.load(std::memory_order_relaxed))
-            peak.store(running, std::memory_order_relaxed);
+        threadsStarted.store(static_cast<unsigned>(threads.size()), std::memory_order_relaxed);
     };
     // More than one batch: the workers start. The calling thread joins them once it has
     // produced.
@@ -304,7 +301,7 @@ void ThreadedCheckRunner::Run(const std::function<void(RowFeed&)>& produce, cons
         thread->join();
     }
     live_.fetch_sub(1, std::memory_order_relaxed);
-    run.peakWorkers = peak.load(std::memory_order_relaxed);
+    run.peakWorkers = threadsStarted.load(std::memory_order_relaxed) + 1;
     peak_.store(run.peakWorkers, std::memory_order_relaxed);
     if (failure) std::rethrow_exception(failure);
 }

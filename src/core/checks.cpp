@@ -108,17 +108,6 @@ void SlowVolumes::Reached(std::u16string_view volume, unsigned workers) {
         found->second = std::max(found->second, workers);
 }
 
-namespace {
-
-struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::u16string_view s) const noexcept {
-        return std::hash<std::u16string_view>{}(s);
-    }
-};
-
-}  // namespace
-
 // The folders found missing during one load. A batch also keeps the last folder it met, so
 // that a run of rows in one folder takes no lock.
 class MissingFolders {

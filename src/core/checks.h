@@ -24,6 +24,14 @@
 
 namespace sonvista {
 
+// Hashes a text for the maps keyed by folders and volumes, which are looked up by views.
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::u16string_view s) const noexcept {
+        return std::hash<std::u16string_view>{}(s);
+    }
+};
+
 // A folder's entries as one listing of it gave them: each name exactly as the folder holds it,
 // and whether it is a file that exists by the existence check's rule.
 class FolderListing {
@@ -40,14 +48,8 @@ class FolderListing {
     std::optional<bool> Exists(std::u16string_view location, std::size_t folderLength) const;
 
   private:
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::u16string_view s) const noexcept {
-            return std::hash<std::u16string_view>{}(s);
-        }
-    };
     std::size_t longest_;
-    std::unordered_map<std::u16string, bool, Hash, std::equal_to<>> names_;
+    std::unordered_map<std::u16string, bool, TextHash, std::equal_to<>> names_;
 };
 
 // Whether a location names an existing file (wildcards match; a directory does not count;
@@ -106,16 +108,10 @@ class SlowVolumes {
     void Reached(std::u16string_view volume, unsigned workers);
 
   private:
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::u16string_view s) const noexcept {
-            return std::hash<std::u16string_view>{}(s);
-        }
-    };
     std::atomic<bool> any_{false};
     mutable std::mutex mutex_;
     // Guarded by mutex_: each slow volume and the workers its checks last reached.
-    std::unordered_map<std::u16string, unsigned, Hash, std::equal_to<>> slow_;
+    std::unordered_map<std::u16string, unsigned, TextHash, std::equal_to<>> slow_;
 };
 
 class FolderListings;
