@@ -159,18 +159,22 @@ class MissingFolders {
 };
 
 // The folders of a load that are listed once for all their files. A folder is listed when the
-// kListAfter-th of its files comes to be checked, if the single checks of the files before took
+// kListAfter-th of its files comes to be checked, if each single check of the files before took
 // as long as the checker says a listing needs to pay (FileChecker::ListingPaysAfter): they
 // waited on the storage, as on a share, where a listing is one round trip in place of one per
-// file. If they waited as only a server makes them wait, that volume is then known to be slow,
-// for this load and the session's later ones: each later folder on it is listed from its second
-// file, and the load asks for the workers the volume last reached. Its files are answered from the
-// listing from then on, where it knows their names. A check that meets a folder being listed hands
-// its row to the check listing it, which checks the row once the listing is in, and goes on to the
-// next rows, so that the next folder's listing starts meanwhile; a row that may still be read again
-// in another encoding waits instead. A folder that holds far more entries than the playlist uses
-// from it is not listed to the end: the listing stops at kRoomPerFile entries for each of its
-// files met so far, and is tried again once twice as many are met.
+// file. Each, not on average: on a busy machine a local check now and then waits for a core,
+// and its folder's listing would cost as much again as its checks. Until a batch meets
+// kStreak such checks in a row, or the session knows a slow volume, no folder is kept at all:
+// a local disk's load pays nothing for the folders it will never list. If they waited as only a
+// server makes them wait, that volume is then known to be slow, for this load and the session's
+// later ones: each later folder on it is listed from its second file, and the load asks for the
+// workers the volume last reached. Its files are answered from the listing from then on, where it
+// knows their names. A check that meets a folder being listed hands its row to the check listing
+// it, which checks the row once the listing is in, and goes on to the next rows, so that the next
+// folder's listing starts meanwhile; a row that may still be read again in another encoding waits
+// instead. A folder that holds far more entries than the playlist uses from it is not listed to the
+// end: the listing stops at kRoomPerFile entries for each of its files met so far, and is tried
+// again once twice as many are met.
 class FolderListings {
   public:
     static constexpr std::size_t kListAfter = 4;
@@ -192,9 +196,9 @@ class FolderListings {
         // Read by every check of its files, without the lock:
         std::atomic<const FolderListing*> listing{nullptr};  // set once listed
         std::atomic<std::size_t> met{0};                     // its files come to be checked so far
-        // The single checks of its files so far, and the time they took.
+        // The single checks of its files so far, and the quickest of them.
         std::atomic<std::size_t> checked{0};
-        std::atomic<Clock::rep> checkTime{0};
+        std::atomic<Clock::rep> quickest{std::numeric_limits<Clock::rep>::max()};
         // Guarded by the shard's mutex:
         std::unique_ptr<FolderListing> owned;  // what `listing` points to
         std::size_t listAt;                    // kNever: not to be listed
@@ -204,11 +208,14 @@ class FolderListings {
         // whether to take it.
         std::atomic<std::size_t> lookAt;
     };
-    // The last folder a batch met.
+    // The last folder a batch met, and how many of its latest single checks in a row waited.
     struct Last {
         std::u16string folder;
         Folder* node = nullptr;
+        unsigned waitedInARow = 0;
     };
+    // The single checks in a row that must wait before folders are kept.
+    static constexpr unsigned kStreak = 3;
 
     // The single checks of a folder's files that make its volume known slow each take this.
     static constexpr std::chrono::milliseconds kServerWait{2};
@@ -219,7 +226,8 @@ class FolderListings {
         : checker_(checker),
           volumes_(volumes),
           wantWorkers_(wantWorkers),
-          paysAfter_(checker.ListingPaysAfter()) {}
+          paysAfter_(checker.ListingPaysAfter()),
+          keeping_(paysAfter_.count() <= 0) {}
 
     // The listing that answers for the file of `row` in `folder`, listing the folder now if it
     // is time; null when the file is to be checked alone. If the folder is being listed and
@@ -229,6 +237,10 @@ class FolderListings {
                              bool& handedOver, std::vector<std::size_t>& toCheck) {
         handedOver = false;
         if (folder.empty()) return nullptr;
+        if (!keeping_.load(std::memory_order_relaxed)) {
+            if (!volumes_.AnySlow()) return nullptr;
+            keeping_.store(true, std::memory_order_relaxed);
+        }
         const std::size_t hash = TextHash{}(folder);
         Shard& shard = shards_[hash % kShards];
         Folder* node = last.node;
@@ -305,27 +317,34 @@ class FolderListings {
     }
 
     // A single check of a file of the last folder a batch met took `took`.
-    static void Checked(Last& last, Clock::duration took) noexcept {
+    void Checked(Last& last, Clock::duration took) noexcept {
+        if (took < paysAfter_) {
+            last.waitedInARow = 0;
+        } else if (++last.waitedInARow >= kStreak && !keeping_.load(std::memory_order_relaxed)) {
+            keeping_.store(true, std::memory_order_relaxed);
+        }
         if (!last.node) return;
         last.node->checked.fetch_add(1, std::memory_order_relaxed);
-        last.node->checkTime.fetch_add(took.count(), std::memory_order_relaxed);
+        Clock::rep quickest = last.node->quickest.load(std::memory_order_relaxed);
+        while (took.count() < quickest && !last.node->quickest.compare_exchange_weak(
+                                              quickest, took.count(), std::memory_order_relaxed)) {
+        }
     }
 
   private:
     static constexpr std::size_t kShards = 16;
-    // Whether the single checks of a folder's files waited on the storage.
+    // Whether each single check of a folder's files waited on the storage.
     bool Waited(const Folder& folder) const noexcept {
-        const std::size_t checked = folder.checked.load(std::memory_order_relaxed);
-        const Clock::duration took(folder.checkTime.load(std::memory_order_relaxed));
-        return checked > 0 && took >= paysAfter_ * checked;
+        const Clock::duration quickest(folder.quickest.load(std::memory_order_relaxed));
+        return folder.checked.load(std::memory_order_relaxed) > 0 && quickest >= paysAfter_;
     }
     // Whether they waited as only a server makes them wait: a few single checks, each taking
-    // kServerWait at least. A local disk on a busy machine may take a folder's listing's pay
-    // now and then, but never this, and its volume is never taken for a share's.
+    // kServerWait at least. A local disk on a busy machine never does, and its volume is never
+    // taken for a share's.
     bool WaitedOnAServer(const Folder& folder) const noexcept {
-        const std::size_t checked = folder.checked.load(std::memory_order_relaxed);
-        const Clock::duration took(folder.checkTime.load(std::memory_order_relaxed));
-        return checked + 1 >= kListAfter && took >= kServerWait * checked;
+        const Clock::duration quickest(folder.quickest.load(std::memory_order_relaxed));
+        return folder.checked.load(std::memory_order_relaxed) + 1 >= kListAfter &&
+               quickest >= kServerWait;
     }
     // A volume seen to wait on its server: the session knows it from now on, and this load's
     // checks want the workers its checks last reached.
@@ -351,6 +370,8 @@ class FolderListings {
     SlowVolumes& volumes_;
     std::atomic<unsigned>& wantWorkers_;
     const std::chrono::microseconds paysAfter_;
+    // Whether folders are kept: once checks are seen to wait, or a volume is known slow.
+    std::atomic<bool> keeping_;
     std::array<Shard, kShards> shards_;
 };
 
@@ -468,7 +489,7 @@ std::optional<PlaylistStore::CheckResult> RowChecks::Ask(std::size_t row, bool h
         const auto began = FolderListings::Clock::now();
         exists = checker_.Exists(location);
         if (!listing && !folder.empty())
-            FolderListings::Checked(b.listed, FolderListings::Clock::now() - began);
+            listings_->Checked(b.listed, FolderListings::Clock::now() - began);
     }
     if (*exists) return PlaylistStore::kExists;
     missing_->FileMissing(folder, b.missing);
