@@ -4,6 +4,7 @@
 //   bench_load [--runs N] [entries ...]   the figures on C:, for each size (10k 100k 1M)
 //   bench_load --slow D: MS               the slow drive D: (tests/slowdrive) at MS a call
 //   bench_load --wake D: MS               the same drive waking up: a call takes MS
+//   bench_load --only AREA [--runs N]      one area on C: alone: formats or listings (100k)
 #include <windows.h>
 
 #include <cstdio>
@@ -19,7 +20,7 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IONBF, 0);  // figures as they come, through Wine's pipe
     std::vector<std::size_t> sizes;
     int runs = 0;  // 0: each area's own number
-    std::string mode, drive;
+    std::string mode, drive, only;
     double ms = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -27,6 +28,8 @@ int main(int argc, char** argv) {
             runs = std::atoi(argv[++i]);
         else if ((arg == "--slow" || arg == "--wake") && i + 2 < argc)
             mode = arg, drive = argv[++i], ms = std::atof(argv[++i]);
+        else if (arg == "--only" && i + 1 < argc)
+            only = argv[++i];
         else
             sizes.push_back(std::strtoull(argv[i], nullptr, 10));
     }
@@ -37,6 +40,10 @@ int main(int argc, char** argv) {
         SlowFigures(drive, ms);
     } else if (mode == "--wake") {
         WakeFigures(drive, ms);
+    } else if (only == "formats") {
+        FormatFigures(100'000, runs);
+    } else if (only == "listings") {
+        ListingFigures(runs);
     } else {
         const std::wstring largest = OpenFigures(sizes, runs);
         const auto rows = static_cast<std::size_t>(Window::Count());
