@@ -13,8 +13,11 @@
 
 #include "app/about_dialog.h"
 #include "app/author_dialog.h"
+#include "app/command_rules.h"
+#include "app/copy_as_path.h"
 #include "core/dropfiles.h"
 #include "platform/playlist_file.h"
+#include "platform/shell_actions.h"
 #include "platform/xml_playlist.h"
 #include "res/resource.h"
 #include "ui/application.h"
@@ -46,14 +49,78 @@ constexpr COLORREF kToolBarMask = RGB(255, 0, 255);
 // looked for on disk and the hourglass of those being checked.
 constexpr int kImagesAfterTypes = 2;
 
-constexpr sonvista::ui::TMenuItemDef kMenu[] = {
-    {"&File", 0, true}, {"&Open", ID_OPEN, false},   {"&Exit", ID_EXIT, false},
-    {"&Help", 0, true}, {"&About", ID_ABOUT, false}, {"A&uthor", ID_AUTHOR, false},
+// Every command: its id (commands.h) and its handler. Whether it may run now is
+// command_rules.h's to say; the menus, the toolbar, the keys and the context menus send ids.
+struct CommandDef {
+    UINT Id;
+    void (MainWindow::*Run)();
+};
+constexpr CommandDef kCommands[] = {
+    {ID_OPEN, &MainWindow::OnOpen},
+    {ID_COPY, &MainWindow::OnCopy},
+    {ID_COPY_AS_PATH, &MainWindow::OnCopyAsPath},
+    {ID_SELECT_ALL, &MainWindow::OnSelectAll},
+    {ID_SELECT_MISSING, &MainWindow::OnSelectMissing},
+    {ID_INVERT_SELECTION, &MainWindow::OnInvertSelection},
+    {ID_FILTER, &MainWindow::OnFilter},
+    {ID_OPEN_FILE, &MainWindow::OnOpenFile},
+    {ID_OPEN_FILE_LOCATION, &MainWindow::OnOpenFileLocation},
+    {ID_PROPERTIES, &MainWindow::OnProperties},
+    {ID_ABOUT, &MainWindow::OnAbout},
+    {ID_AUTHOR, &MainWindow::OnAuthor},
+    {ID_EXIT, &MainWindow::OnExit},
 };
 
-constexpr sonvista::ui::TToolButtonDef kToolBarButtons[] = {
-    {ID_OPEN_BUTTON, 0, true}, {ID_COPY_BUTTON, 2, false},  // enabled by a selection
+// The access keys F and U of the Edit menu are kept for commands to come.
+constexpr sonvista::ui::TMenuItemDef kMenu[] = {
+    {"&File", 0, true},
+    {"&Open", ID_OPEN, false},
+    {"&Exit", ID_EXIT, false},
+    {"&Edit", 0, true},
+    {"&Copy\tCtrl+C", ID_COPY, false},
+    {"Copy as &path\tCtrl+Shift+C", ID_COPY_AS_PATH, false},
+    {"-", 0, false},
+    {"Select &all\tCtrl+A", ID_SELECT_ALL, false},
+    {"Select &missing", ID_SELECT_MISSING, false},
+    {"&Invert selection", ID_INVERT_SELECTION, false},
+    {"-", 0, false},
+    {"Fil&ter\tCtrl+F", ID_FILTER, false},
+    {"&Help", 0, true},
+    {"&About", ID_ABOUT, false},
+    {"A&uthor", ID_AUTHOR, false},
 };
+
+constexpr sonvista::ui::TMenuItemDef kRowMenu[] = {
+    {"&Open\tEnter", ID_OPEN_FILE, false},
+    {"Open file &location", ID_OPEN_FILE_LOCATION, false},
+    {"-", 0, false},
+    {"&Copy\tCtrl+C", ID_COPY, false},
+    {"Copy as &path\tCtrl+Shift+C", ID_COPY_AS_PATH, false},
+    {"-", 0, false},
+    {"P&roperties\tAlt+Enter", ID_PROPERTIES, false},
+};
+
+constexpr sonvista::ui::TMenuItemDef kSpaceMenu[] = {
+    {"Select &all\tCtrl+A", ID_SELECT_ALL, false},
+    {"&Open playlist...", ID_OPEN, false},
+};
+
+constexpr sonvista::ui::TAcceleratorDef kKeys[] = {
+    {FVIRTKEY | FCONTROL, 'C', ID_COPY},
+    {FVIRTKEY | FCONTROL | FSHIFT, 'C', ID_COPY_AS_PATH},
+    {FVIRTKEY | FCONTROL, 'A', ID_SELECT_ALL},
+    {FVIRTKEY | FCONTROL, 'F', ID_FILTER},
+    {FVIRTKEY | FALT, VK_RETURN, ID_PROPERTIES},
+};
+
+// Enabled by their commands' rules (UpdateToolBar).
+constexpr sonvista::ui::TToolButtonDef kToolBarButtons[] = {
+    {ID_OPEN, 0, true},
+    {ID_COPY, 2, false},
+};
+
+// What Open says of a program, a script, a shortcut and the like, none of which it starts.
+constexpr const wchar_t* kNoPrograms = L"Sonvista does not start programs from a playlist.";
 
 constexpr sonvista::ui::TListColumnDef kListColumns[] = {
     {"Name", 200},
@@ -92,6 +159,10 @@ std::wstring Grouped(std::size_t n) {
 MainWindow::MainWindow() {
     const HINSTANCE instance = Application.Instance();
     Menu.Create(kMenu);
+    RowMenu.Create(kRowMenu);
+    RowMenu.SetDefault(ID_OPEN_FILE);
+    SpaceMenu.Create(kSpaceMenu);
+    Keys.Create(kKeys);
 
     sonvista::ui::TFormParams form;
     form.ClassName = "SonvistaMainWindow";
@@ -110,6 +181,7 @@ MainWindow::MainWindow() {
                                                    GetSystemMetrics(SM_CYSMICON), LR_SHARED));
     CreateHandle(form);
     Menu.Attached();
+    Application.SetAccelerators(Handle(), Keys.Handle());
 
     TypeImages.Create(16, 16, ILC_COLOR32 | ILC_MASK, 1, 8);
     TypeImages.AddBitmap(IDB_PLACEHOLDER);
@@ -129,9 +201,14 @@ MainWindow::MainWindow() {
     List.OnKeyDown = [this](WORD& key) { OnListKeyDown(key); };
     List.OnKeyUp = [this](WORD& key) { OnListKeyUp(key); };
     List.OnSelectionChanged = [this] { OnSelectionChanged(); };
+    List.OnActivate = [this] { RunCommand(ID_OPEN_FILE); };
+    List.OnContextMenu = [this](POINT at, int row) { OnListContextMenu(at, row); };
     List.OnGetText = [this](int row, int column, wchar_t* text, std::size_t room) {
-        PlaylistRows.CellText(static_cast<std::size_t>(row), column,
-                              reinterpret_cast<char16_t*>(text), room);
+        auto* buffer = reinterpret_cast<char16_t*>(text);
+        if (column == 0)
+            PlaylistRows.ShownName(static_cast<std::size_t>(row), buffer, room);
+        else
+            PlaylistRows.ShownLocation(static_cast<std::size_t>(row), buffer, room);
     };
     List.OnGetImage = [this](int row) { return RowImage(row); };
     List.OnBeginDrag = [this](int row, POINT at) { OnListBeginDrag(row, at); };
@@ -163,27 +240,23 @@ MainWindow::~MainWindow() {
 LRESULT MainWindow::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
         case WM_COMMAND:
-            switch (LOWORD(wParam)) {
-                case ID_OPEN:
-                case ID_OPEN_BUTTON:
-                    OnOpen();
-                    return 0;
-                case ID_EXIT:
-                    OnExit();
-                    return 0;
-                case ID_ABOUT:
-                    OnAbout();
-                    return 0;
-                case ID_AUTHOR:
-                    OnAuthor();
-                    return 0;
-                case ID_COPY_BUTTON:
-                    if (CopyButton.Enabled()) OnCopy();
-                    return 0;
-                default:
-                    break;
+            // A menu (0), a key (1) or the toolbar; other controls' notifications go on.
+            if (HIWORD(wParam) <= 1 &&
+                (lParam == 0 || reinterpret_cast<HWND>(lParam) == ToolBar.Handle())) {
+                RunCommand(LOWORD(wParam));
+                return 0;
             }
             break;
+
+        case WM_INITMENUPOPUP: {
+            // Every menu's items follow their commands' rules, decided once per menu shown.
+            const sonvista::app::CommandFacts facts = sonvista::app::FactsOf(
+                PlaylistRows, List.Selection(), static_cast<std::size_t>(List.SelectedCount()));
+            sonvista::ui::EnableMenuItems(reinterpret_cast<HMENU>(wParam), [&](UINT id) {
+                return sonvista::app::CommandEnabled(id, facts);
+            });
+            return 0;
+        }
 
         case WM_SIZE:
             AlignBars();
@@ -232,6 +305,29 @@ LRESULT MainWindow::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     return TForm::WndProc(msg, wParam, lParam);
 }
 
+void MainWindow::RunCommand(UINT id) {
+    for (const CommandDef& command : kCommands) {
+        if (command.Id != id) continue;
+        if (CommandEnabled(id)) (this->*command.Run)();
+        return;
+    }
+}
+
+bool MainWindow::CommandEnabled(UINT id) {
+    return sonvista::app::CommandEnabled(
+        id, sonvista::app::FactsOf(PlaylistRows, List.Selection(),
+                                   static_cast<std::size_t>(List.SelectedCount())));
+}
+
+void MainWindow::UpdateToolBar() {
+    if (!ToolBar.Handle()) return;
+    const sonvista::app::CommandFacts facts = sonvista::app::FactsOf(
+        PlaylistRows, List.Selection(), static_cast<std::size_t>(List.SelectedCount()));
+    for (const sonvista::ui::TToolButtonDef& button : kToolBarButtons)
+        ToolBar.EnableButton(button.Id,
+                             sonvista::app::CommandEnabled(static_cast<UINT>(button.Id), facts));
+}
+
 void MainWindow::AlignBars() {
     if (!ToolBar.Handle() || !StatusBar.Handle()) return;
     RECT client{};
@@ -258,6 +354,7 @@ void MainWindow::ClearList() {
     EndChecking();
     List.Clear();
     PlaylistRows.Clear();
+    UpdateToolBar();
 }
 
 void MainWindow::OpenPlaylistPath(const std::wstring& path) {
@@ -304,8 +401,10 @@ void MainWindow::LoadPlaylistFile(const std::wstring& path) {
         sonvista::HeadSource head(file);
         const std::unique_ptr<sonvista::EntryReader> reader =
             sonvista::win::EntryReaderFor(head, widePath);
+        PlaylistOnNetwork = Checker->OnNetwork(std::u16string(widePath));
         result = Load.Start(*reader, widePath, Playlist);
         List.SetCount(static_cast<int>(PlaylistRows.Count()));
+        UpdateToolBar();
         CheckTimer = SetTimer(Handle(), kCheckTimerId, kCheckEvery, nullptr);
         StatusShown = GetTickCount() - kStatusEvery;
         OnCheckProgress();
@@ -412,18 +511,23 @@ void MainWindow::ShowCentred(sonvista::ui::TForm& dialog) {
 }
 
 void MainWindow::OnSelectionChanged() {
-    CopyButton.SetEnabled(List.SelectedCount() >= 1);
+    UpdateToolBar();
 }
 
 void MainWindow::OnListKeyDown(WORD& key) {
-    // Control is latched on purpose: only its release in the list clears it, so after a release
-    // elsewhere a bare C or A still copies or selects all.
+    // Control+C and Control+A are keys of the window (kKeys) and never come here while Control
+    // is down; Control stays latched from its press in the list until its release there.
     if (key == VK_CONTROL) CtrlDown = true;
-    if (LOBYTE(key) == 'C' && CtrlDown) {
-        if (CopyButton.Enabled()) OnCopy();
+    if (CtrlDown && GetKeyState(VK_CONTROL) >= 0) {
+        if (LOBYTE(key) == 'C') RunCommand(ID_COPY);
+        if (LOBYTE(key) == 'A') RunCommand(ID_SELECT_ALL);
     }
-    if (LOBYTE(key) == 'A' && CtrlDown) List.SelectAll();
     if (key == VK_ESCAPE) StopChecking();
+}
+
+void MainWindow::OnListContextMenu(POINT at, int row) {
+    const sonvista::ui::TPopupMenu& menu = row >= 0 ? RowMenu : SpaceMenu;
+    if (const UINT id = menu.Track(Handle(), at)) RunCommand(id);
 }
 
 void MainWindow::OnListKeyUp(WORD& key) {
@@ -449,6 +553,73 @@ void MainWindow::OnCopy() {
     if (blocks) Clipboard.Place(Handle(), std::move(blocks));
 }
 
+void MainWindow::OnCopyAsPath() {
+    const std::u16string text = sonvista::app::PathsText(PlaylistRows, List.Selection(), Paths);
+    sonvista::win::FileListBlocks blocks =
+        sonvista::win::BuildFileListBlocks({}, std::span<const char16_t>(text));
+    if (!blocks) {
+        MessageBoxW(nullptr, L"Не удалось выделить память!", L"Error", MB_OK);
+        return;
+    }
+    Clipboard.Place(Handle(), std::move(blocks));
+}
+
+void MainWindow::OnSelectAll() {
+    List.SelectAll();
+}
+
+void MainWindow::OnSelectMissing() {
+    List.SelectWhere([this](int row) {
+        return sonvista::app::KindOfRow(PlaylistRows, static_cast<std::size_t>(row)) ==
+               sonvista::app::RowKind::Missing;
+    });
+}
+
+void MainWindow::OnInvertSelection() {
+    List.InvertSelection();
+}
+
+void MainWindow::OnFilter() {}
+
+std::vector<std::wstring> MainWindow::SelectedFilePaths(bool missingToo) {
+    std::vector<std::wstring> paths;
+    std::u16string location;
+    std::u16string full;
+    List.Selection().ForEachRange([&](int from, int to) {
+        for (int row = from; row <= to && paths.size() < sonvista::app::kRowsAtOnce; ++row) {
+            const sonvista::app::RowKind kind =
+                sonvista::app::KindOfRow(PlaylistRows, static_cast<std::size_t>(row));
+            if (kind != sonvista::app::RowKind::Existing &&
+                !(missingToo && kind == sonvista::app::RowKind::Missing))
+                continue;
+            PlaylistRows.LocationText(static_cast<std::size_t>(row), location);
+            location.resize(sonvista::UpToNul(std::u16string_view(location)).size());
+            // Resolved as the checks resolved it: against this process's current directories.
+            if (!sonvista::win::FullPathName(location.c_str(), full)) continue;
+            paths.emplace_back(full.begin(), full.end());
+        }
+    });
+    return paths;
+}
+
+void MainWindow::OnOpenFile() {
+    bool refused = false;
+    for (const std::wstring& path : SelectedFilePaths(false)) {
+        if (sonvista::win::OpenFile(Handle(), path, PlaylistOnNetwork) ==
+            sonvista::win::OpenResult::Dangerous)
+            refused = true;
+    }
+    if (refused) MessageBoxW(Handle(), kNoPrograms, L"Sonvista", MB_OK | MB_ICONWARNING);
+}
+
+void MainWindow::OnOpenFileLocation() {
+    sonvista::win::ShowInFolders(SelectedFilePaths(true), PlaylistOnNetwork);
+}
+
+void MainWindow::OnProperties() {
+    sonvista::win::ShowProperties(Handle(), SelectedFilePaths(false), PlaylistOnNetwork);
+}
+
 void MainWindow::OnListBeginDrag(int row, POINT at) {
     sonvista::win::FileListBlocks blocks = SelectionBlocks();
     if (!blocks) return;
@@ -459,6 +630,8 @@ void MainWindow::OnListBeginDrag(int row, POINT at) {
 }
 
 void MainWindow::OnDestroy() {
+    // The keys are destroyed with the window.
+    Application.SetAccelerators(nullptr, nullptr);
     // The checks stop before the window goes, and with them their use of the type icons.
     Load.Cancel();
     EndChecking();

@@ -147,41 +147,83 @@ void CutAtNul(std::u16string& text) {
 
 }  // namespace
 
-void PlaylistStore::CellText(std::size_t row, int column, char16_t* buffer,
-                             std::size_t room) const {
-    std::size_t at = 0;
-    auto put = [&](std::u16string_view text) {
-        std::size_t n = std::min(text.size(), room - 1 - at);
-        // Half a surrogate pair is no character: the cut goes before it.
-        if (n != 0 && n < text.size() && text[n - 1] >= 0xD800 && text[n - 1] <= 0xDBFF) --n;
-        if (n != 0) text.copy(buffer + at, n);
-        at += n;
-    };
-    // A cell shows no more than `room` units, and those come from at most 3 bytes each (a pair
-    // from 4): a longer text is decoded only as far as that. A `file:` URI or a decoded
-    // location shows the path it names; such a path is never longer than its text.
-    const std::size_t most = room <= std::size_t(-1) / 4 - 4 ? 4 * room + 4 : std::size_t(-1);
+namespace {
+
+// Copies `text` into a list's buffer of `room` units: at most `room` - 1 of them, never half a
+// surrogate pair, then a zero unit.
+void PutShown(std::u16string_view text, char16_t* buffer, std::size_t room) {
+    std::size_t n = std::min(text.size(), room - 1);
+    // Half a surrogate pair is no character: the cut goes before it.
+    if (n != 0 && n < text.size() && text[n - 1] >= 0xD800 && text[n - 1] <= 0xDBFF) --n;
+    if (n != 0) text.copy(buffer, n);
+    buffer[n] = u'\0';
+}
+
+// A cell shows no more than `room` units, and those come from at most 3 bytes each (a pair
+// from 4): a longer text is decoded only as far as that. A `file:` URI or a decoded location
+// shows the path it names; such a path is never longer than its text.
+std::size_t BytesShownIn(std::size_t room) {
+    return room <= std::size_t(-1) / 4 - 4 ? 4 * room + 4 : std::size_t(-1);
+}
+
+}  // namespace
+
+void PlaylistStore::ShownName(std::size_t row, std::u16string& out) const {
+    Decode(UpToNul(Name(row)), out);
+}
+
+void PlaylistStore::ShownName(std::size_t row, char16_t* buffer, std::size_t room) const {
+    const std::string_view name = UpToNul(Name(row));
     std::u16string text;
-    if (column == 0) {
-        const std::string_view name = UpToNul(Name(row));
-        Decode(name.substr(0, std::min(name.size(), most)), text);
-        put(text);
-    } else {
-        const Record& r = At(row);
-        const std::string_view location = UpToNul(Location(row));
-        // A NUL in the prefix itself ends the text there.
-        const std::u16string_view prefix = Prefix();
-        const std::size_t prefixShown = UpToNul(prefix).size();
-        if (Prefixed(row)) put(prefix.substr(0, prefixShown));
-        if (!Prefixed(row) || prefixShown == prefix.size()) {
-            Decode(location.substr(0, std::min(location.size(), most)), text);
-            if (r.form == LocationForm::FileUri) FileUriToPath(text);
-            if ((LoadCheck(r) & kResultBits) == kFoundDecoded) PercentDecode(text);
-            CutAtNul(text);
-            put(text);
-        }
+    Decode(name.substr(0, std::min(name.size(), BytesShownIn(room))), text);
+    PutShown(text, buffer, room);
+}
+
+void PlaylistStore::ShownLocationIn(std::size_t row, std::size_t most, std::u16string& out) const {
+    const Record& r = At(row);
+    const std::string_view location = UpToNul(Location(row));
+    // A NUL in the prefix itself ends the text there.
+    const std::u16string_view prefix = Prefix();
+    const std::size_t prefixShown = UpToNul(prefix).size();
+    out.clear();
+    if (Prefixed(row) && prefixShown != prefix.size()) {
+        out.assign(prefix.substr(0, prefixShown));
+        return;
     }
-    buffer[at] = u'\0';
+    Decode(location.substr(0, std::min(location.size(), most)), out);
+    if (r.form == LocationForm::FileUri) FileUriToPath(out);
+    if ((LoadCheck(r) & kResultBits) == kFoundDecoded) PercentDecode(out);
+    CutAtNul(out);
+    if (Prefixed(row)) out.insert(0, prefix);
+}
+
+void PlaylistStore::ShownLocation(std::size_t row, std::u16string& out) const {
+    ShownLocationIn(row, std::size_t(-1), out);
+}
+
+void PlaylistStore::ShownLocation(std::size_t row, char16_t* buffer, std::size_t room) const {
+    std::u16string text;
+    ShownLocationIn(row, BytesShownIn(room), text);
+    PutShown(text, buffer, room);
+}
+
+bool PlaylistStore::ShownNameAscii(std::size_t row, std::string_view& out) const noexcept {
+    out = UpToNul(Name(row));
+    return IsAscii(out);
+}
+
+bool PlaylistStore::ShownLocationAscii(std::size_t row, std::u16string_view& head,
+                                       std::string_view& tail) const noexcept {
+    const Record& r = At(row);
+    // A plain path with no escapes to decode shows its bytes, after the prefix.
+    if (r.form != LocationForm::Path) return false;
+    tail = UpToNul(Location(row));
+    if (!IsAscii(tail) || tail.find('%') != std::string_view::npos) return false;
+    head = {};
+    if (r.prefixed == 0) return true;
+    head = Prefix();
+    return UpToNul(head).size() == head.size() &&
+           std::all_of(head.begin(), head.end(), [](char16_t u) { return u < 0x80; });
 }
 
 std::size_t PlaylistStore::LocationText(std::size_t row, std::u16string& out) const {

@@ -110,10 +110,21 @@ class PlaylistStore {
     // The texts the system is given, in UTF-16. Every text of a row that leaves the program
     // goes through one of these three, decoded in the store's encoding.
     //
-    // What the list shows in a cell (column 0 the name, 1 the location): the text up to its
-    // first NUL, cut to at most `room` - 1 units (never between the two of a surrogate pair)
-    // and ended by a zero unit. `room` must be at least 1.
-    void CellText(std::size_t row, int column, char16_t* buffer, std::size_t room) const;
+    // What the list shows of the row's name and of its location: the text up to its first
+    // NUL, cut to at most `room` - 1 units (never between the two of a surrogate pair) and
+    // ended by a zero unit. `room` must be at least 1. The location shows the prefix when it
+    // has one, and the path a `file:` URI or a decoded location names.
+    void ShownName(std::size_t row, char16_t* buffer, std::size_t room) const;
+    void ShownLocation(std::size_t row, char16_t* buffer, std::size_t room) const;
+    // The same texts whole, for ordering and filtering the rows.
+    void ShownName(std::size_t row, std::u16string& out) const;
+    void ShownLocation(std::size_t row, std::u16string& out) const;
+    // The same texts when they are the row's own bytes, all ASCII, as most are: nothing to
+    // decode. The name is `out`; the location is `head` (the prefix, perhaps empty) then
+    // `tail`. False when the text must be decoded: the functions above give it then.
+    bool ShownNameAscii(std::size_t row, std::string_view& out) const noexcept;
+    bool ShownLocationAscii(std::size_t row, std::u16string_view& head,
+                            std::string_view& tail) const noexcept;
     // What the existence test and the shell look at: the location with its prefix, whole.
     // Returns the prefix's length in units (0 without one). Safe from several threads at once.
     std::size_t LocationText(std::size_t row, std::u16string& out) const;
@@ -187,6 +198,8 @@ class PlaylistStore {
     bool NeedsPrefixIn(TextEncoding encoding, LocationForm form, std::string_view location) const;
     std::size_t LocationTextIn(TextEncoding encoding, bool prefixed, const Record& r,
                                std::u16string& out) const;
+    // The shown location in `out`, decoded from at most `most` bytes of the location.
+    void ShownLocationIn(std::size_t row, std::size_t most, std::u16string& out) const;
 
     // Room for `size` bytes that stay where they are until the store is emptied.
     char* Allocate(std::size_t size);

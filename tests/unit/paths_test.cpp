@@ -116,7 +116,7 @@ TEST(LocationForms, AreListedTestedAndCopiedEachInItsOwnWay) {
         ASSERT_EQ(store.Count(), 1u);
 
         char16_t cell[512];
-        store.CellText(0, 1, cell, std::size(cell));
+        store.ShownLocation(0, cell, std::size(cell));
         EXPECT_EQ(std::u16string(cell), c.listed);
         if (*c.asked == u'\0') {
             EXPECT_TRUE(disk.asked.empty());

@@ -1,0 +1,39 @@
+// How the list orders and matches its texts: case-blind, and a run of digits read as the number
+// it writes, so that "Track 2" comes before "Track 10" and "track" finds "TRACK".
+//
+// Case is folded one UTF-16 unit to one unit, to the small letter, for: ASCII; Latin-1's
+// letters; Latin Extended-A (but for the Turkish dotted and dotless i, which are left as they
+// are); Latin Extended-B's paired letters; Latin Extended Additional (and the capital sharp s
+// to ß); Greek (the accented capitals too, and the final sigma to σ); Cyrillic and its
+// supplement; Armenian; the full-width Latin letters. Accents are kept: é and É are the same
+// letter, e is another. No letter outside ASCII folds to one inside it.
+//
+// Texts are ordered on their folded characters by code point, except that a run of the digits
+// 0-9 is one number, compared by its value (leading zeros dropped, then the longer run of
+// significant digits is the larger, then digit by digit; runs of any length), and a number
+// sorts where its first digit would. Texts that compare the same keep the order they had.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace sonvista {
+
+// The unit `unit` with its case folded, as above.
+char16_t FoldCase(char16_t unit) noexcept;
+// The same for an ASCII byte.
+constexpr char FoldAscii(char c) noexcept {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+
+// Appends to `key` the bytes whose plain byte order (shorter first on a tie) is the order of
+// the texts above: two texts compare as their keys do. From UTF-16, or from ASCII bytes, which
+// give the same key as the same text in UTF-16.
+void AppendOrderKey(std::u16string_view text, std::string& key);
+void AppendOrderKey(std::string_view ascii, std::string& key);
+
+// Compares two texts in that order: less than, equal to or more than zero.
+int CompareNames(std::u16string_view a, std::u16string_view b);
+
+}  // namespace sonvista
