@@ -140,7 +140,7 @@ bool RowFilter::Step(const PlaylistStore& store, std::size_t budget) {
     if (narrowing_) {
         // Only the rows the last text let through.
         std::size_t row = next_;
-        while (budget != 0 && row < rows_) {
+        while (row < rows_) {
             const std::size_t word = row / 64;
             const std::uint64_t bits = done_[word] & (~std::uint64_t{0} << (row % 64));
             if (bits == 0) {
@@ -148,6 +148,7 @@ bool RowFilter::Step(const PlaylistStore& store, std::size_t budget) {
                 continue;
             }
             row = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+            if (budget == 0) break;
             if (Matches(store, row)) {
                 work_[row / 64] |= std::uint64_t{1} << (row % 64);
                 ++found_;
