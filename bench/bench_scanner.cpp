@@ -2,7 +2,7 @@
 // into the rows' store beside a bare memchr line split of the same bytes (no check runs); the
 // whole load (scan, checks on the worker threads, every file missing and answered at once,
 // images); and the whole load of `file:` URIs beside the same entries as plain paths, every
-// file present.
+// file present. Then the list's sort, filter and counts (view.cpp); `--view` runs those alone.
 #include <cstring>
 #include <string_view>
 #if defined(__GLIBC__)
@@ -111,9 +111,14 @@ void UriFigures(std::size_t entries, int runs) {
 }
 
 }  // namespace
+
+// view.cpp: the list's sort, filter and counts over 100k and 1M rows, and the memory of a
+// sorted view.
+void ViewFigures(int runs);
+
 }  // namespace sonvista::bench
 
-int main() {
+int main(int argc, char** argv) {
     using namespace sonvista::bench;
     // The scan is timed in memory the process already has: a page's first touch costs the
     // kernel's time, not the scanner's. The allocator keeps what the store gives back between
@@ -125,8 +130,14 @@ int main() {
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
     mallopt(M_ARENA_MAX, 1);
 #endif
+    // --view: the view's figures alone.
+    if (argc > 1 && std::string_view(argv[1]) == "--view") {
+        ViewFigures(5);
+        return 0;
+    }
     std::printf("Scanner and core, natively, playlists in memory\n");
     for (const std::size_t entries : {10'000u, 100'000u, 1'000'000u})
         ScanFigures(entries);
     UriFigures(100'000, 15);
+    ViewFigures(5);
 }

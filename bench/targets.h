@@ -26,6 +26,11 @@ inline constexpr Target kTargets[] = {
     {"scan/fresh",         0,    0,    0},     // its first run, in fresh memory
     {"core/load",          0,    0,    0},     // scan, checks and images: for comparison
     {"core/uris",          1.10, 0,    0},     // file:/// URIs beside plain paths
+    // The list's order, filter and counts natively, 100k and 1M rows.
+    {"view/sort",          2.00, 0,    0},     // by name, beside a bare stable_sort of the names
+    {"view/filter",        1.50, 0,    0},     // a keystroke, beside a bare lowercase + memmem
+    {"view/count",         0,    0.010, 0},    // the status counts of 1M rows
+    {"view/memory",        2.00, 0,    0},     // MB of the store and view beside the playlist's
     // Opening through the window, every file on C:.
     {"open",               1.15, 0,    0},     // beside the check floor
     {"open/list-view",     0.60, 0,    0},     // beside a normal list filled with its checks

@@ -62,45 +62,47 @@ constexpr bool IsDigit(unsigned c) {
 // character's key starts with (digits are always numbers).
 constexpr char kNumber = '0';
 
-// Appends the key of the number written by the digits `digits[0..n)`: kNumber, how many
+// Writes the key of the number written by the digits `digits[0..n)`: kNumber, how many
 // significant digits it has (one byte under 255; else 255 and eight bytes, high first), and
 // those digits.
 template <class Unit>
-void PutNumber(const Unit* digits, std::size_t n, std::string& key) {
+char* PutNumber(const Unit* digits, std::size_t n, char* out) {
     std::size_t zeros = 0;
     while (zeros < n && digits[zeros] == '0')
         ++zeros;
     const std::size_t length = n - zeros;
-    key.push_back(kNumber);
+    *out++ = kNumber;
     if (length < 255) {
-        key.push_back(static_cast<char>(length));
+        *out++ = static_cast<char>(length);
     } else {
-        key.push_back(static_cast<char>(0xFF));
+        *out++ = static_cast<char>(0xFF);
         for (int shift = 56; shift >= 0; shift -= 8)
-            key.push_back(static_cast<char>(static_cast<std::uint64_t>(length) >> shift & 0xFF));
+            *out++ = static_cast<char>(static_cast<std::uint64_t>(length) >> shift & 0xFF);
     }
     for (std::size_t i = zeros; i < n; ++i)
-        key.push_back(static_cast<char>(digits[i]));
+        *out++ = static_cast<char>(digits[i]);
+    return out;
 }
 
 // The UTF-8 of a code point, whose byte order is the code points' order; a lone surrogate
 // takes its own place among them.
-void PutCode(std::uint32_t code, std::string& key) {
+char* PutCode(std::uint32_t code, char* out) {
     if (code < 0x80) {
-        key.push_back(static_cast<char>(code));
+        *out++ = static_cast<char>(code);
     } else if (code < 0x800) {
-        key.push_back(static_cast<char>(0xC0 | code >> 6));
-        key.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        *out++ = static_cast<char>(0xC0 | code >> 6);
+        *out++ = static_cast<char>(0x80 | (code & 0x3F));
     } else if (code < 0x10000) {
-        key.push_back(static_cast<char>(0xE0 | code >> 12));
-        key.push_back(static_cast<char>(0x80 | (code >> 6 & 0x3F)));
-        key.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        *out++ = static_cast<char>(0xE0 | code >> 12);
+        *out++ = static_cast<char>(0x80 | (code >> 6 & 0x3F));
+        *out++ = static_cast<char>(0x80 | (code & 0x3F));
     } else {
-        key.push_back(static_cast<char>(0xF0 | code >> 18));
-        key.push_back(static_cast<char>(0x80 | (code >> 12 & 0x3F)));
-        key.push_back(static_cast<char>(0x80 | (code >> 6 & 0x3F)));
-        key.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        *out++ = static_cast<char>(0xF0 | code >> 18);
+        *out++ = static_cast<char>(0x80 | (code >> 12 & 0x3F));
+        *out++ = static_cast<char>(0x80 | (code >> 6 & 0x3F));
+        *out++ = static_cast<char>(0x80 | (code & 0x3F));
     }
+    return out;
 }
 
 }  // namespace
@@ -117,7 +119,7 @@ char16_t FoldCase(char16_t unit) noexcept {
     return unit;
 }
 
-void AppendOrderKey(std::string_view ascii, std::string& key) {
+char* PutOrderKey(std::string_view ascii, char* out) noexcept {
     const auto* p = reinterpret_cast<const unsigned char*>(ascii.data());
     const std::size_t n = ascii.size();
     for (std::size_t i = 0; i < n;) {
@@ -125,16 +127,16 @@ void AppendOrderKey(std::string_view ascii, std::string& key) {
             std::size_t end = i + 1;
             while (end < n && IsDigit(p[end]))
                 ++end;
-            PutNumber(p + i, end - i, key);
+            out = PutNumber(p + i, end - i, out);
             i = end;
         } else {
-            key.push_back(FoldAscii(static_cast<char>(p[i])));
-            ++i;
+            *out++ = FoldAscii(static_cast<char>(p[i++]));
         }
     }
+    return out;
 }
 
-void AppendOrderKey(std::u16string_view text, std::string& key) {
+char* PutOrderKey(std::u16string_view text, char* out) noexcept {
     const char16_t* p = text.data();
     const std::size_t n = text.size();
     for (std::size_t i = 0; i < n;) {
@@ -143,17 +145,38 @@ void AppendOrderKey(std::u16string_view text, std::string& key) {
             std::size_t end = i + 1;
             while (end < n && IsDigit(p[end]))
                 ++end;
-            PutNumber(p + i, end - i, key);
+            out = PutNumber(p + i, end - i, out);
             i = end;
         } else if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n && p[i + 1] >= 0xDC00 &&
                    p[i + 1] <= 0xDFFF) {
-            PutCode(0x10000 + ((std::uint32_t{u} - 0xD800) << 10) + (p[i + 1] - 0xDC00u), key);
+            out =
+                PutCode(0x10000 + ((std::uint32_t{u} - 0xD800) << 10) + (p[i + 1] - 0xDC00u), out);
             i += 2;
         } else {
-            PutCode(FoldCase(u), key);
+            out = PutCode(FoldCase(u), out);
             ++i;
         }
     }
+    return out;
+}
+
+namespace {
+
+template <class Text>
+void AppendKey(Text text, std::string& key) {
+    const std::size_t at = key.size();
+    key.resize(at + OrderKeyRoom(text.size()));
+    key.resize(static_cast<std::size_t>(PutOrderKey(text, key.data() + at) - key.data()));
+}
+
+}  // namespace
+
+void AppendOrderKey(std::string_view ascii, std::string& key) {
+    AppendKey(ascii, key);
+}
+
+void AppendOrderKey(std::u16string_view text, std::string& key) {
+    AppendKey(text, key);
 }
 
 int CompareNames(std::u16string_view a, std::u16string_view b) {

@@ -27,9 +27,16 @@ constexpr char FoldAscii(char c) noexcept {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
 }
 
-// Appends to `key` the bytes whose plain byte order (shorter first on a tie) is the order of
+// Writes at `out` the bytes whose plain byte order (shorter first on a tie) is the order of
 // the texts above: two texts compare as their keys do. From UTF-16, or from ASCII bytes, which
-// give the same key as the same text in UTF-16.
+// give the same key as the same text in UTF-16. A text of `n` units or bytes takes at most
+// OrderKeyRoom(n) bytes; returns the end of what it wrote.
+constexpr std::size_t OrderKeyRoom(std::size_t n) {
+    return 3 * n + 10;
+}
+char* PutOrderKey(std::u16string_view text, char* out) noexcept;
+char* PutOrderKey(std::string_view ascii, char* out) noexcept;
+// The same, appended to `key`.
 void AppendOrderKey(std::u16string_view text, std::string& key);
 void AppendOrderKey(std::string_view ascii, std::string& key);
 

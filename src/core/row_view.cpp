@@ -1,6 +1,8 @@
 #include "core/row_view.h"
 
 #include <algorithm>
+#include <climits>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -12,51 +14,71 @@ namespace sonvista {
 
 namespace {
 
-// A row while it is sorted: where its key lies among the keys, and the row.
+// A row while it is sorted: its key, and the row.
 struct Keyed {
-    std::size_t at;
+    const char* key;
     std::uint32_t length;
     std::uint32_t row;
 };
 
-// The keys of the store's rows' shown names or locations, one after the other.
-void MakeKeys(const PlaylistStore& store, SortText text, std::size_t rows, std::string& keys,
-              std::vector<Keyed>& keyed) {
-    std::u16string decoded;
-    for (std::size_t row = 0; row < rows; ++row) {
-        const std::size_t at = keys.size();
-        if (text == SortText::Name) {
-            std::string_view ascii;
-            if (store.ShownNameAscii(row, ascii)) {
-                AppendOrderKey(ascii, keys);
-            } else {
-                store.ShownName(row, decoded);
-                AppendOrderKey(decoded, keys);
-            }
-        } else {
-            std::u16string_view head;
-            std::string_view tail;
-            if (store.ShownLocationAscii(row, head, tail)) {
-                // The prefix is ASCII too: its key goes in as the text's own.
-                AppendOrderKey(std::u16string_view(head), keys);
-                if (!head.empty() && !tail.empty() && tail[0] >= '0' && tail[0] <= '9' &&
-                    head.back() >= u'0' && head.back() <= u'9') {
-                    // A number across the two parts: the whole text's key instead.
-                    keys.resize(at);
-                    store.ShownLocation(row, decoded);
-                    AppendOrderKey(decoded, keys);
-                } else {
-                    AppendOrderKey(tail, keys);
-                }
-            } else {
-                store.ShownLocation(row, decoded);
-                AppendOrderKey(decoded, keys);
-            }
+// The rows' keys, in blocks that never move, each key whole in one of them.
+class Keys {
+  public:
+    // Room for a key of at most `size` bytes.
+    char* Room(std::size_t size) {
+        if (size > left_) {
+            const std::size_t block = std::max(size, kBlock);
+            blocks_.push_back(std::make_unique_for_overwrite<char[]>(block));
+            free_ = blocks_.back().get();
+            left_ = block;
         }
-        // A key longer than 4 GiB is ordered on its first 4 GiB.
-        const std::size_t length = std::min<std::size_t>(keys.size() - at, UINT32_MAX);
-        keyed.push_back({at, static_cast<std::uint32_t>(length), static_cast<std::uint32_t>(row)});
+        return free_;
     }
+    // The key written in that room up to `end`.
+    Keyed Take(char* end, std::size_t row) {
+        const auto size = static_cast<std::size_t>(end - free_);
+        // A key of more than 4 GiB is ordered on its first 4 GiB.
+        const Keyed keyed{free_,
+                          static_cast<std::uint32_t>(std::min<std::size_t>(size, UINT32_MAX)),
+                          static_cast<std::uint32_t>(row)};
+        free_ = end;
+        left_ -= size;
+        return keyed;
+    }
+
+  private:
+    static constexpr std::size_t kBlock = std::size_t{1} << 22;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    char* free_ = nullptr;
+    std::size_t left_ = 0;
+};
+
+// The key of a text that must be decoded first.
+template <class Text>
+Keyed DecodedKey(Keys& keys, const Text& text, std::size_t row) {
+    return keys.Take(PutOrderKey(text, keys.Room(OrderKeyRoom(text.size()))), row);
+}
+
+// The key of the store's row's shown name or location.
+Keyed KeyOf(const PlaylistStore& store, SortText text, std::size_t row, Keys& keys,
+            std::u16string& decoded) {
+    if (text == SortText::Name) {
+        std::string_view ascii;
+        if (store.ShownNameAscii(row, ascii)) return DecodedKey(keys, ascii, row);
+        store.ShownName(row, decoded);
+        return DecodedKey(keys, decoded, row);
+    }
+    std::u16string_view head;
+    std::string_view tail;
+    auto isDigit = [](auto c) { return c >= '0' && c <= '9'; };
+    // A number across the prefix and the bytes after it is read from the whole text.
+    if (!store.ShownLocationAscii(row, head, tail) ||
+        (!head.empty() && !tail.empty() && isDigit(head.back()) && isDigit(tail[0]))) {
+        store.ShownLocation(row, decoded);
+        return DecodedKey(keys, decoded, row);
+    }
+    char* at = keys.Room(OrderKeyRoom(head.size() + tail.size()));
+    return keys.Take(PutOrderKey(tail, PutOrderKey(head, at)), row);
 }
 
 }  // namespace
@@ -81,21 +103,22 @@ bool RowView::Sort(const PlaylistStore& store, SortText text, SortDirection dire
         std::vector<std::uint32_t> order, rank;
         if (direction != SortDirection::None) {
             std::vector<Keyed> keyed;
-            std::string keys;
             keyed.reserve(total_);
-            MakeKeys(store, text, total_, keys, keyed);
-            const char* base = keys.data();
-            auto less = [base](const Keyed& a, const Keyed& b) {
-                return std::string_view(base + a.at, a.length) <
-                       std::string_view(base + b.at, b.length);
-            };
-            // Stable both ways: rows that compare the same keep the file's order.
-            if (direction == SortDirection::Ascending)
-                std::stable_sort(keyed.begin(), keyed.end(), less);
-            else
-                std::stable_sort(keyed.begin(), keyed.end(),
-                                 [&](const Keyed& a, const Keyed& b) { return less(b, a); });
-            std::string().swap(keys);
+            {
+                Keys keys;
+                std::u16string decoded;
+                for (std::size_t row = 0; row < total_; ++row)
+                    keyed.push_back(KeyOf(store, text, row, keys, decoded));
+                auto less = [](const Keyed& a, const Keyed& b) {
+                    return std::string_view(a.key, a.length) < std::string_view(b.key, b.length);
+                };
+                // Stable both ways: rows that compare the same keep the file's order.
+                if (direction == SortDirection::Ascending)
+                    std::stable_sort(keyed.begin(), keyed.end(), less);
+                else
+                    std::stable_sort(keyed.begin(), keyed.end(),
+                                     [&](const Keyed& a, const Keyed& b) { return less(b, a); });
+            }
             order.resize(total_);
             rank.resize(total_);
             for (std::size_t i = 0; i < total_; ++i) {
