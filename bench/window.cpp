@@ -155,7 +155,7 @@ double ControlA() {
 }
 
 double Copy() {
-    return PostAndHandle(Window::Main(), WM_COMMAND, MAKEWPARAM(ID_COPY_BUTTON, 0), 0);
+    return PostAndHandle(Window::Main(), WM_COMMAND, MAKEWPARAM(ID_COPY, 0), 0);
 }
 
 double Close() {

@@ -1,15 +1,21 @@
-// Command and control identifiers of the main window.
+// Command and control identifiers of the main window. Every command has one id, whichever
+// menu, toolbar button, key or context menu sends it.
 #pragma once
 
-// Menu items
-#define ID_OPEN 101
+// Commands
+#define ID_OPEN 101  // File > Open: a playlist
 #define ID_EXIT 102
 #define ID_ABOUT 103
 #define ID_AUTHOR 104
-
-// Toolbar buttons
-#define ID_OPEN_BUTTON 201
-#define ID_COPY_BUTTON 203
+#define ID_COPY 105  // the selected rows' files to the clipboard
+#define ID_COPY_AS_PATH 106
+#define ID_SELECT_ALL 107
+#define ID_SELECT_MISSING 108
+#define ID_INVERT_SELECTION 109
+#define ID_FILTER 110
+#define ID_OPEN_FILE 111  // a row's file with its default program
+#define ID_OPEN_FILE_LOCATION 112
+#define ID_PROPERTIES 113
 
 // Child windows of the main window
 #define ID_TOOLBAR 1001

@@ -515,10 +515,11 @@ void MainWindow::OnSelectionChanged() {
 }
 
 void MainWindow::OnListKeyDown(WORD& key) {
-    // Control+C and Control+A are keys of the window (kKeys) and never come here while Control
-    // is down; Control stays latched from its press in the list until its release there.
+    // Control+C and Control+A are keys of the window (kKeys): they never come here. A C or an A
+    // that does come while Control is latched (pressed in the list, released elsewhere) copies
+    // or selects all as well.
     if (key == VK_CONTROL) CtrlDown = true;
-    if (CtrlDown && GetKeyState(VK_CONTROL) >= 0) {
+    if (CtrlDown) {
         if (LOBYTE(key) == 'C') RunCommand(ID_COPY);
         if (LOBYTE(key) == 'A') RunCommand(ID_SELECT_ALL);
     }

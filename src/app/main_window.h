@@ -28,11 +28,14 @@ class MainWindow : public sonvista::ui::TForm {
     MainWindow();
     ~MainWindow() override;
 
-    // The parts. The menu's items are the entries of its table.
+    // The parts. The menus' items are the entries of their tables.
     sonvista::ui::TToolBar ToolBar;
-    sonvista::ui::TToolButton OpenButton{ToolBar, ID_OPEN_BUTTON};
-    sonvista::ui::TToolButton CopyButton{ToolBar, ID_COPY_BUTTON};
+    sonvista::ui::TToolButton OpenButton{ToolBar, ID_OPEN};
+    sonvista::ui::TToolButton CopyButton{ToolBar, ID_COPY};
     sonvista::ui::TMainMenu Menu;
+    sonvista::ui::TPopupMenu RowMenu;    // a right-click on rows
+    sonvista::ui::TPopupMenu SpaceMenu;  // a right-click below the rows
+    sonvista::ui::TAccelerators Keys;
     // 16x16: the placeholder of missing files, one icon per type met, then the globe and the
     // hourglass.
     sonvista::ui::TImageList TypeImages;
@@ -41,22 +44,44 @@ class MainWindow : public sonvista::ui::TForm {
     sonvista::ui::TOpenDialog OpenDialog;
     sonvista::ui::TListView List;
 
-    // The open command: empties the list, asks for a playlist and lists its entries.
+    // Runs the command with this id (commands.h) if its rule lets it run now; whatever sent
+    // it, the menus, the toolbar, a key or a context menu.
+    void RunCommand(UINT id);
+    // Whether the command may run now (command_rules.h decides).
+    bool CommandEnabled(UINT id);
+
+    // The commands.
+    // Open: empties the list, asks for a playlist and lists its entries.
     void OnOpen();
-    // The copy command: the selected rows' files go to the clipboard as a file list, beside
-    // their paths as text.
+    // Copy: the selected rows' files go to the clipboard as a file list, beside their paths as
+    // text.
     void OnCopy();
-    // Rows dragged out of the list: the same file list and text go with the drag.
-    void OnListBeginDrag(int row, POINT at);
+    // Copy as path: the selected rows' full paths in double quotes, as text.
+    void OnCopyAsPath();
+    void OnSelectAll();
+    // Selects the rows whose files were looked for and not found.
+    void OnSelectMissing();
+    void OnInvertSelection();
+    void OnFilter();
+    // The selected rows' files with their default programs; never a program itself.
+    void OnOpenFile();
+    // The selected rows' folders, their files selected.
+    void OnOpenFileLocation();
+    // The shell's properties of the selected rows' files.
+    void OnProperties();
     void OnExit();
     void OnAbout();
     void OnAuthor();
-    // Control+C copies and Control+A selects every row, in the list; Escape stops the checks
-    // of a load.
+
+    // Rows dragged out of the list: the same file list and text go with the drag.
+    void OnListBeginDrag(int row, POINT at);
+    // Escape stops the checks of a load. Control is latched in the list (see CtrlDown).
     void OnListKeyDown(WORD& key);
     void OnListKeyUp(WORD& key);
-    // Copy is enabled while a row is selected.
+    // The toolbar follows the commands' rules.
     void OnSelectionChanged();
+    // The row menu on rows, the other below them.
+    void OnListContextMenu(POINT at, int row);
     void OnDestroy();
     // Files dropped on the window (anywhere on it, the list included): the first one is opened
     // as a playlist, the rest are ignored. Nothing is taken while a modal dialog is up.
@@ -118,6 +143,13 @@ class MainWindow : public sonvista::ui::TForm {
     // What a copy or a drag hands over for the selected rows; empty, after telling the user,
     // when there is not memory enough for it.
     sonvista::win::FileListBlocks SelectionBlocks();
+    // Places blocks on the clipboard, or tells the user there was not memory enough for them.
+    void PlaceOnClipboard(sonvista::win::FileListBlocks blocks);
+    // The toolbar's buttons enabled by their commands' rules.
+    void UpdateToolBar();
+    // The full paths of the selected rows whose files the row commands may act on (existing
+    // ones, and missing ones with `missingToo`); the rule keeps them to a few.
+    std::vector<std::wstring> SelectedFilePaths(bool missingToo);
 
     // The reader's state between loads: an entry cut off by the end of a file stays in it.
     sonvista::PlaylistState Playlist;
@@ -129,8 +161,12 @@ class MainWindow : public sonvista::ui::TForm {
     std::unique_ptr<sonvista::win::ShellTypeIcons> TypeIcons;
     sonvista::win::SystemPathResolver Paths;  // the copy's full paths
     sonvista::win::ClipboardFileList Clipboard;
-    // Control is latched: only its release in the list clears it.
+    // Control is latched: only its release in the list clears it, so after a release elsewhere
+    // a bare C or A still copies or selects all, as the program always did.
     bool CtrlDown = false;
+    // Whether the playlist on show came from another machine: the row commands then may touch
+    // other machines' files too, as its checks may.
+    bool PlaylistOnNetwork = false;
     // The selected files in UTF-16, each followed by a zero unit, and their text; grow as a
     // copy needs.
     std::vector<char16_t> DropBuffer;

@@ -41,6 +41,10 @@ void TApplication::Run() {
     mainForm_->Show();
     MSG msg{};
     while (!terminated_ && GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        if (accelerators_ && msg.hwnd &&
+            (msg.hwnd == acceleratorWindow_ || IsChild(acceleratorWindow_, msg.hwnd)) &&
+            TranslateAcceleratorW(acceleratorWindow_, accelerators_, &msg))
+            continue;
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }

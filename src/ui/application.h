@@ -45,6 +45,12 @@ class TApplication {
 
     // Shows the main form and handles messages until it closes.
     void Run();
+    // The keys of `table` send their commands to `window` while the focus is in it or in one
+    // of its controls; the table stays the caller's. Null for none.
+    void SetAccelerators(HWND window, HACCEL table) noexcept {
+        acceleratorWindow_ = window;
+        accelerators_ = table;
+    }
 
     // The exception display: a modal error box with the message, captioned with Title().
     void ShowException(const std::exception& e) noexcept;
@@ -77,6 +83,8 @@ class TApplication {
     std::wstring title_;
     std::vector<std::unique_ptr<TForm>> forms_;
     TForm* mainForm_ = nullptr;
+    HWND acceleratorWindow_ = nullptr;
+    HACCEL accelerators_ = nullptr;
     bool running_ = false;
     bool terminated_ = false;
 };

@@ -1,5 +1,7 @@
 #include "ui/comctrls.h"
 
+#include <windowsx.h>
+
 #include <algorithm>
 #include <climits>
 #include <cwchar>
@@ -192,6 +194,73 @@ void TListView::SelectAll() {
     Perform(LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&state));
 }
 
+void TListView::SelectWhere(const std::function<bool(int row)>& selected) {
+    const int count = Count();
+    {
+        TListViewUpdate update(*this);
+        quiet_ = true;
+        LVITEMA state{};
+        state.stateMask = LVIS_SELECTED;
+        state.state = 0;
+        Perform(LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&state));
+        state.state = LVIS_SELECTED;
+        for (int row = 0; row < count; ++row) {
+            if (selected(row))
+                Perform(LVM_SETITEMSTATE, static_cast<WPARAM>(row),
+                        reinterpret_cast<LPARAM>(&state));
+        }
+        quiet_ = false;
+    }
+    if (OnSelectionChanged) OnSelectionChanged();
+}
+
+void TListView::InvertSelection() {
+    std::vector<bool> was(static_cast<std::size_t>(Count()));
+    Selection().ForEachRange([&](int from, int to) {
+        for (int row = from; row <= to && row < static_cast<int>(was.size()); ++row)
+            was[static_cast<std::size_t>(row)] = true;
+    });
+    SelectWhere([&](int row) { return !was[static_cast<std::size_t>(row)]; });
+}
+
+int TListView::FocusedRow() const {
+    return static_cast<int>(
+        Perform(LVM_GETNEXTITEM, static_cast<WPARAM>(-1), MAKELPARAM(LVNI_FOCUSED, 0)));
+}
+
+void TListView::ContextMenu(WPARAM wParam, LPARAM lParam) {
+    if (!OnContextMenu || reinterpret_cast<HWND>(wParam) != Handle()) return;  // the header's
+    if (lParam == -1) {
+        // From the keyboard: at the focused row, brought into sight, when rows are selected.
+        int row = SelectedCount() > 0 ? FocusedRow() : -1;
+        if (row >= 0 &&
+            !(Perform(LVM_GETITEMSTATE, static_cast<WPARAM>(row), LVIS_SELECTED) & LVIS_SELECTED))
+            row = static_cast<int>(
+                Perform(LVM_GETNEXTITEM, static_cast<WPARAM>(-1), MAKELPARAM(LVNI_SELECTED, 0)));
+        POINT at{Application.Scale(8), Application.Scale(8)};
+        if (row >= 0) {
+            Perform(LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
+            RECT r{};
+            r.left = LVIR_LABEL;
+            if (Perform(LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r)))
+                at = {r.left + Application.Scale(8), r.bottom};
+        }
+        ClientToScreen(Handle(), &at);
+        OnContextMenu(at, row);
+        return;
+    }
+    const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    LVHITTESTINFO hit{};
+    hit.pt = at;
+    ScreenToClient(Handle(), &hit.pt);
+    int row = static_cast<int>(Perform(LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+    if (row >= Count() || !(hit.flags & LVHT_ONITEM)) row = -1;
+    if (row >= 0 &&
+        !(Perform(LVM_GETITEMSTATE, static_cast<WPARAM>(row), LVIS_SELECTED) & LVIS_SELECTED))
+        SelectOnly(row);
+    OnContextMenu(at, row);
+}
+
 void TListView::SelectOnly(int row) {
     LVITEMA state{};
     state.stateMask = LVIS_SELECTED;
@@ -237,11 +306,14 @@ LRESULT TListView::Notify(NMHDR& header) {
             if (OnBeginDrag) OnBeginDrag(drag.iItem, drag.ptAction);
             return 0;
         }
+        case LVN_ITEMACTIVATE:
+            if (OnActivate) OnActivate();
+            return 0;
         // The rows carry nothing of the list's: no notification per removed row is needed.
         case LVN_DELETEALLITEMS:
             return TRUE;
         default:
-            if (NoteSelection(header) && OnSelectionChanged) OnSelectionChanged();
+            if (NoteSelection(header) && OnSelectionChanged && !quiet_) OnSelectionChanged();
             return 0;
     }
 }
@@ -381,6 +453,21 @@ LRESULT TListView::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
         case CN_NOTIFY:
             return Notify(*reinterpret_cast<NMHDR*>(lParam));
+        case WM_CONTEXTMENU:
+            ContextMenu(wParam, lParam);
+            return 0;
+        default:
+            break;
+    }
+    // Shift+F10 and the menu key ask for the context menu as they go down; their release is
+    // the list's no more (F10 alone would then open the menu bar).
+    const bool menuKey = wParam == VK_APPS || (wParam == VK_F10 && GetKeyState(VK_SHIFT) < 0);
+    if (menuKey && (msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN)) {
+        ContextMenu(reinterpret_cast<WPARAM>(Handle()), -1);
+        return 0;
+    }
+    if (menuKey && (msg == WM_KEYUP || msg == WM_SYSKEYUP)) return 0;
+    switch (msg) {
         case WM_KEYDOWN:
         case WM_SYSKEYDOWN:
         case WM_KEYUP:

@@ -88,6 +88,13 @@ class TListView : public TWinControl {
     void Clear();
     // Selects every row in one operation.
     void SelectAll();
+    // Selects the rows `selected` says yes to and unselects the others; OnSelectionChanged is
+    // raised once, at the end.
+    void SelectWhere(const std::function<bool(int row)>& selected);
+    // Selects the rows that are not selected and unselects those that are.
+    void InvertSelection();
+    // The row that has the focus rectangle, or -1.
+    int FocusedRow() const;
     // Draws the rows in sight again, asking for what they show; the others wait until they
     // come into sight.
     void RedrawVisible();
@@ -115,6 +122,12 @@ class TListView : public TWinControl {
     std::function<void(int row, int column, wchar_t* text, std::size_t room)> OnGetText;
     // A row's image in the small image list.
     std::function<int(int row)> OnGetImage;
+    // A row was activated: Enter, or a double-click on it.
+    std::function<void()> OnActivate;
+    // A context menu is asked for at `at` (screen coordinates): by the right button, on the
+    // selected row `row` (a row clicked alone is selected first) or on no row (-1); or by
+    // Shift+F10 or the menu key, at the focused row when rows are selected.
+    std::function<void(POINT at, int row)> OnContextMenu;
     // The rows are dragged with the left button, from `row` at `at` (client coordinates). A
     // row that was not selected has been selected alone first.
     std::function<void(int row, POINT at)> OnBeginDrag;
@@ -127,6 +140,8 @@ class TListView : public TWinControl {
     LRESULT Notify(NMHDR& header);
     // Selects `row` alone and gives it the focus.
     void SelectOnly(int row);
+    // WM_CONTEXTMENU: `lParam` is where the button went up, or -1 for the keyboard.
+    void ContextMenu(WPARAM wParam, LPARAM lParam);
     // Takes in a change of selection the list told of; true when there was one.
     bool NoteSelection(const NMHDR& header);
     // Typing in the list looks for the first row from `find.iStart` on whose caption starts
@@ -145,6 +160,7 @@ class TListView : public TWinControl {
     void UnselectFew();
 
     SelectedRows selection_;
+    bool quiet_ = false;  // no OnSelectionChanged per row meanwhile
 };
 
 // Drawing of a list stopped for the lifetime of the object.

@@ -90,11 +90,11 @@ class Remote {
 // ---- The program under test --------------------------------------------------------------
 
 // The main window's commands: File > Open and Help > About, and the toolbar's Open and Copy
-// buttons.
+// buttons, which send the same commands as the menus.
 inline constexpr int kOpenCommand = ID_OPEN;
 inline constexpr int kAboutCommand = ID_ABOUT;
-inline constexpr int kOpenButton = ID_OPEN_BUTTON;
-inline constexpr int kCopyButton = ID_COPY_BUTTON;
+inline constexpr int kOpenButton = ID_OPEN;
+inline constexpr int kCopyButton = ID_COPY;
 
 struct Row {
     std::string name;
