@@ -163,9 +163,9 @@ class MissingFolders {
 // as long as the checker says a listing needs to pay (FileChecker::ListingPaysAfter): they
 // waited on the storage, as on a share, where a listing is one round trip in place of one per
 // file. Each, not on average: on a busy machine a local check now and then waits for a core,
-// and its folder's listing would cost as much again as its checks. Until a batch meets
-// kStreak such checks in a row, or the session knows a slow volume, no folder is kept at all:
-// a local disk's load pays nothing for the folders it will never list. If they waited as only a
+// and its folder's listing would cost as much again as its checks. Until kStreak such checks
+// come one after the other, or the session knows a slow volume, no folder is kept at all: a
+// local disk's load pays nothing for the folders it will never list. If they waited as only a
 // server makes them wait, that volume is then known to be slow, for this load and the session's
 // later ones: each later folder on it is listed from its second file, and the load asks for the
 // workers the volume last reached. Its files are answered from the listing from then on, where it
@@ -208,13 +208,12 @@ class FolderListings {
         // whether to take it.
         std::atomic<std::size_t> lookAt;
     };
-    // The last folder a batch met, and how many of its latest single checks in a row waited.
+    // The last folder a batch met.
     struct Last {
         std::u16string folder;
         Folder* node = nullptr;
-        unsigned waitedInARow = 0;
     };
-    // The single checks in a row that must wait before folders are kept.
+    // The single checks in a row, on any thread, that must wait before folders are kept.
     static constexpr unsigned kStreak = 3;
 
     // The single checks of a folder's files that make its volume known slow each take this.
@@ -318,9 +317,12 @@ class FolderListings {
 
     // A single check of a file of the last folder a batch met took `took`.
     void Checked(Last& last, Clock::duration took) noexcept {
+        // A quick check breaks the run, written only when there is one: a local disk's checks
+        // then share no line they write.
         if (took < paysAfter_) {
-            last.waitedInARow = 0;
-        } else if (++last.waitedInARow >= kStreak && !keeping_.load(std::memory_order_relaxed)) {
+            if (waitedInARow_.load(std::memory_order_relaxed) != 0)
+                waitedInARow_.store(0, std::memory_order_relaxed);
+        } else if (waitedInARow_.fetch_add(1, std::memory_order_relaxed) + 1 >= kStreak) {
             keeping_.store(true, std::memory_order_relaxed);
         }
         if (!last.node) return;
@@ -372,6 +374,8 @@ class FolderListings {
     const std::chrono::microseconds paysAfter_;
     // Whether folders are kept: once checks are seen to wait, or a volume is known slow.
     std::atomic<bool> keeping_;
+    // The latest single checks that waited, one after the other.
+    std::atomic<unsigned> waitedInARow_{0};
     std::array<Shard, kShards> shards_;
 };
 

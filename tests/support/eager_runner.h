@@ -3,6 +3,7 @@
 // tests and the fuzz targets.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 
@@ -12,6 +13,9 @@ namespace sonvista::support {
 
 class EagerRunner final : public CheckRunner, RowFeed {
   public:
+    // `batch`: the most rows a batch takes, as the threaded runner's are one row each while
+    // checks wait; 0 takes what each publishing adds.
+    explicit EagerRunner(std::size_t batch = 0) : batch_(batch) {}
     using CheckRunner::Run;
     void Run(const std::function<void(RowFeed&)>& produce, const Check& check,
              CheckRun& run) override {
@@ -21,11 +25,15 @@ class EagerRunner final : public CheckRunner, RowFeed {
         produce(*this);
     }
     void Publish(std::size_t count) override {
-        if (count > checked_) (*check_)(checked_, count);
-        checked_ = count;
+        while (checked_ < count) {
+            const std::size_t last = batch_ == 0 ? count : std::min(count, checked_ + batch_);
+            (*check_)(checked_, last);
+            checked_ = last;
+        }
     }
 
   private:
+    const std::size_t batch_;
     const Check* check_ = nullptr;
     std::size_t checked_ = 0;
 };

@@ -515,11 +515,11 @@ class Share final : public FileChecker {
 // Once a volume's checks are seen to wait on a server, each later folder on it is listed from its
 // second file, in this load and the session's next (a folder of one file is checked as it is);
 // other volumes keep their own rule, and so does a disk whose checks only took a listing's pay (a
-// local disk on a busy machine).
+// local disk on a busy machine). Each row is a batch of its own, as when checks wait.
 TEST(PlaylistLoad, AVolumeLearntSlowListsItsNextFoldersAtOnce) {
     const auto share =
         std::make_shared<Share>(std::chrono::milliseconds(3), std::chrono::microseconds(250));
-    const auto runner = std::make_shared<support::EagerRunner>();
+    const auto runner = std::make_shared<support::EagerRunner>(1);
     const auto volumes = std::make_shared<SlowVolumes>();
     PlaylistStore store;
     PlaylistState state;
