@@ -42,6 +42,24 @@ std::size_t Fill(PlaylistStore& store, std::size_t entries) {
     return bytes;
 }
 
+// The store of EncodedPlaylists' `entries` entries in UTF-8: names and locations beyond ASCII.
+void FillUtf8(PlaylistStore& store, std::size_t entries) {
+    std::string utf8, ansi;
+    support::EncodedPlaylists(entries, "C:\\Caf\xC3\xA9", utf8, ansi);
+    store.Begin(u"C:\\list.m3u8");
+    store.SetEncoding(TextEncoding::Utf8);
+    const std::string_view text = utf8;
+    // After #EXTM3U, "#EXTINF:length,name" and the location, line by line.
+    for (std::size_t at = text.find('\n') + 1; at < text.size();) {
+        const std::size_t info = text.find("\r\n", at);
+        const std::size_t location = info + 2;
+        const std::size_t end = text.find("\r\n", location);
+        const std::size_t comma = text.find(',', at) + 1;
+        store.Append(text.substr(comma, info - comma), text.substr(location, end - location));
+        at = end + 2;
+    }
+}
+
 void SortFigures(const PlaylistStore& store, int runs) {
     const std::size_t n = store.Count();
     std::vector<std::string_view> names(n), sorted;
@@ -96,8 +114,8 @@ std::size_t BareFilter(const PlaylistStore& store, const std::vector<std::string
     return found;
 }
 
-void FilterFigures(const PlaylistStore& store, int runs) {
-    const std::size_t n = store.Count();
+void FilterFigures(const PlaylistStore& ascii, const PlaylistStore& utf8, int runs) {
+    const std::size_t n = ascii.Count();
     RowFilter filter;
     RowView view;
     view.Reset(n);
@@ -106,17 +124,25 @@ void FilterFigures(const PlaylistStore& store, int runs) {
         const char16_t* before;  // the text the keystroke follows
         const char16_t* text;
         std::vector<std::string> words;  // for the floor
+        const PlaylistStore& store;
     };
     const Keystroke keystrokes[] = {
-        {"one word, every row looked at", u"", u"00123", {"00123"}},
-        {"two words, every row looked at", u"", u"Title 00123", {"title", "00123"}},
-        {"narrowing: the rows shown looked at", u"0012", u"00123", {"00123"}},
+        {"one word, every row looked at", u"", u"00123", {"00123"}, ascii},
+        {"two words, every row looked at", u"", u"Title 00123", {"title", "00123"}, ascii},
+        {"narrowing: the rows shown looked at", u"0012", u"00123", {"00123"}, ascii},
+        // The floor lowercases ASCII only: it looks for the name as it is written.
+        {"two words, names and locations in UTF-8",
+         u"",
+         u"\u00c9l\u00e9onore 00123",
+         {"\xC3\x89l\xC3\xA9onore", "00123"},
+         utf8},
     };
     std::printf(
         "a filter keystroke, %zu rows (%d runs in turn; floor: each row lowercased, "
         "memmem for the words)\n",
         n, runs);
     for (const Keystroke& k : keystrokes) {
+        const PlaylistStore& store = k.store;
         std::size_t shown = 0, bare = 0;
         const std::vector<Figures> figures = InTurn(runs, 2, [&](std::size_t c) {
             if (c == 0) {
@@ -211,7 +237,9 @@ void ViewFigures(int runs) {
         Fill(store, entries);
         SortFigures(store, runs);
         if (entries == 1'000'000u) {
-            FilterFigures(store, runs);
+            PlaylistStore utf8;
+            FillUtf8(utf8, entries);
+            FilterFigures(store, utf8, runs);
             CountFigure(store, runs);
         }
     }

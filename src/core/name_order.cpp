@@ -119,6 +119,16 @@ char16_t FoldCase(char16_t unit) noexcept {
     return unit;
 }
 
+void FoldCase(char16_t* text, std::size_t size) noexcept {
+    for (std::size_t i = 0; i < size; ++i) {
+        const char16_t u = text[i];
+        if (u < kFoldTable.size())
+            text[i] = kFoldTable[u];
+        else
+            text[i] = FoldCase(u);
+    }
+}
+
 char* PutOrderKey(std::string_view ascii, char* out) noexcept {
     const auto* p = reinterpret_cast<const unsigned char*>(ascii.data());
     const std::size_t n = ascii.size();

@@ -22,6 +22,8 @@ namespace sonvista {
 
 // The unit `unit` with its case folded, as above.
 char16_t FoldCase(char16_t unit) noexcept;
+// The same for each of `size` units at `text`, in place.
+void FoldCase(char16_t* text, std::size_t size) noexcept;
 // The same for an ASCII byte.
 constexpr char FoldAscii(char c) noexcept {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;

@@ -74,8 +74,38 @@ bool HoldsAscii(std::u16string_view head, std::string_view tail, std::string_vie
 }
 
 void Fold(std::u16string& text) {
-    for (char16_t& u : text)
-        u = FoldCase(u);
+    FoldCase(text.data(), text.size());
+}
+
+// Whether the folded `text` holds the folded `word` (not empty): the candidates are the places
+// where the word's first two units are, eight places at a time.
+bool Holds(std::u16string_view text, std::u16string_view word) {
+    const std::size_t n = text.size(), m = word.size();
+    if (m > n) return false;
+    const char16_t* t = text.data();
+    const std::size_t last = n - m;
+    std::size_t i = 0;
+#if defined(SONVISTA_FILTER_SSE2)
+    if (m >= 2) {
+        const __m128i first = _mm_set1_epi16(static_cast<short>(word[0]));
+        const __m128i second = _mm_set1_epi16(static_cast<short>(word[1]));
+        for (; i + 7 <= last; i += 8) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i + 1));
+            // Two bits a place.
+            auto found = static_cast<unsigned>(_mm_movemask_epi8(
+                _mm_and_si128(_mm_cmpeq_epi16(a, first), _mm_cmpeq_epi16(b, second))));
+            for (; found != 0; found &= found - 1) {
+                const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(found)) / 2;
+                found &= found - 1;
+                if (text.compare(at + 2, m - 2, word.substr(2)) == 0) return true;
+            }
+        }
+    }
+#endif
+    for (; i <= last; ++i)
+        if (t[i] == word[0] && text.compare(i + 1, m - 1, word.substr(1)) == 0) return true;
+    return false;
 }
 
 }  // namespace
@@ -137,6 +167,7 @@ bool RowFilter::Start(std::u16string_view text, std::size_t rows) {
 
 bool RowFilter::Step(const PlaylistStore& store, std::size_t budget) {
     if (!underWay_) return true;
+    utf8_ = store.EncodingSettled() && store.Encoding() == TextEncoding::Utf8;
     if (narrowing_) {
         // Only the rows the last text let through.
         std::size_t row = next_;
@@ -179,35 +210,41 @@ bool RowFilter::Step(const PlaylistStore& store, std::size_t budget) {
 }
 
 bool RowFilter::Matches(const PlaylistStore& store, std::size_t row) {
-    std::string_view nameAscii;
-    const bool nameIsAscii = store.ShownNameAscii(row, nameAscii);
-    bool nameFolded = false;
+    // An ASCII word is looked for in a text's own bytes when they are ASCII, or UTF-8, whose
+    // ASCII bytes are the text's ASCII characters and no others: no letter outside ASCII folds
+    // to one inside it. Any other word, or text, is looked for in the text decoded and folded,
+    // made once a word needs it.
+    const std::string_view name = store.ShownNameBytes(row);
+    const bool nameAscii = IsAscii(name);
+    bool nameFolded = false, locationFolded = false;
     std::u16string_view head;
     std::string_view tail;
-    int location = 0;  // 0: not looked at yet; 1: ASCII; 2: folded into location_
+    enum { kUnread, kBytes, kAsciiBytes, kDecodedOnly } location = kUnread;
     for (const Word& w : words_) {
-        if (nameIsAscii) {
-            if (!w.ascii.empty() && HoldsAscii(nameAscii, w.ascii)) continue;
-        } else {
+        if (!w.ascii.empty() && (nameAscii || utf8_)) {
+            if (HoldsAscii(name, w.ascii)) continue;
+        } else if (!nameAscii) {
             if (!nameFolded) {
                 store.ShownName(row, name_);
                 Fold(name_);
                 nameFolded = true;
             }
-            if (name_.find(w.folded) != std::u16string::npos) continue;
+            if (Holds(name_, w.folded)) continue;
         }
-        if (location == 0) {
-            if (store.ShownLocationAscii(row, head, tail)) {
-                location = 1;
-            } else {
+        if (location == kUnread)
+            location = !store.ShownLocationBytes(row, head, tail) ? kDecodedOnly
+                       : IsAscii(tail)                            ? kAsciiBytes
+                                                                  : kBytes;
+        if (!w.ascii.empty() && (location == kAsciiBytes || (location == kBytes && utf8_))) {
+            if (HoldsAscii(head, tail, w.ascii)) continue;
+        } else if (location != kAsciiBytes) {
+            if (!locationFolded) {
                 store.ShownLocation(row, location_);
                 Fold(location_);
-                location = 2;
+                locationFolded = true;
             }
+            if (Holds(location_, w.folded)) continue;
         }
-        if (location == 1 ? !w.ascii.empty() && HoldsAscii(head, tail, w.ascii)
-                          : location_.find(w.folded) != std::u16string::npos)
-            continue;
         return false;
     }
     return true;

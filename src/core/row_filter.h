@@ -53,6 +53,7 @@ class RowFilter {
     std::vector<std::uint64_t> done_, work_;
     bool underWay_ = false;
     bool narrowing_ = false;  // only the rows done_ lets through are looked at
+    bool utf8_ = false;       // the store's texts are UTF-8
     std::size_t rows_ = 0, next_ = 0, found_ = 0;
     std::size_t doneRows_ = 0, matched_ = 0;
     std::u16string name_, location_;  // a row's texts, decoded and folded

@@ -53,9 +53,9 @@ class Keys {
     std::size_t left_ = 0;
 };
 
-// The key of a text that must be decoded first.
+// The key of a text, whole.
 template <class Text>
-Keyed DecodedKey(Keys& keys, const Text& text, std::size_t row) {
+Keyed KeyOfText(Keys& keys, const Text& text, std::size_t row) {
     return keys.Take(PutOrderKey(text, keys.Room(OrderKeyRoom(text.size()))), row);
 }
 
@@ -63,19 +63,19 @@ Keyed DecodedKey(Keys& keys, const Text& text, std::size_t row) {
 Keyed KeyOf(const PlaylistStore& store, SortText text, std::size_t row, Keys& keys,
             std::u16string& decoded) {
     if (text == SortText::Name) {
-        std::string_view ascii;
-        if (store.ShownNameAscii(row, ascii)) return DecodedKey(keys, ascii, row);
+        const std::string_view bytes = store.ShownNameBytes(row);
+        if (IsAscii(bytes)) return KeyOfText(keys, bytes, row);
         store.ShownName(row, decoded);
-        return DecodedKey(keys, decoded, row);
+        return KeyOfText(keys, decoded, row);
     }
     std::u16string_view head;
     std::string_view tail;
     auto isDigit = [](auto c) { return c >= '0' && c <= '9'; };
     // A number across the prefix and the bytes after it is read from the whole text.
-    if (!store.ShownLocationAscii(row, head, tail) ||
+    if (!store.ShownLocationBytes(row, head, tail) || !IsAscii(tail) ||
         (!head.empty() && !tail.empty() && isDigit(head.back()) && isDigit(tail[0]))) {
         store.ShownLocation(row, decoded);
-        return DecodedKey(keys, decoded, row);
+        return KeyOfText(keys, decoded, row);
     }
     char* at = keys.Room(OrderKeyRoom(head.size() + tail.size()));
     return keys.Take(PutOrderKey(tail, PutOrderKey(head, at)), row);

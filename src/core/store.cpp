@@ -207,18 +207,13 @@ void PlaylistStore::ShownLocation(std::size_t row, char16_t* buffer, std::size_t
     PutShown(text, buffer, room);
 }
 
-bool PlaylistStore::ShownNameAscii(std::size_t row, std::string_view& out) const noexcept {
-    out = UpToNul(Name(row));
-    return IsAscii(out);
-}
-
-bool PlaylistStore::ShownLocationAscii(std::size_t row, std::u16string_view& head,
+bool PlaylistStore::ShownLocationBytes(std::size_t row, std::u16string_view& head,
                                        std::string_view& tail) const noexcept {
     const Record& r = At(row);
     // A plain path with no escapes to decode shows its bytes, after the prefix.
     if (r.form != LocationForm::Path) return false;
     tail = UpToNul(Location(row));
-    if (!IsAscii(tail) || tail.find('%') != std::string_view::npos) return false;
+    if (tail.find('%') != std::string_view::npos) return false;
     head = {};
     if (r.prefixed == 0) return true;
     head = Prefix();

@@ -119,11 +119,14 @@ class PlaylistStore {
     // The same texts whole, for ordering and filtering the rows.
     void ShownName(std::size_t row, std::u16string& out) const;
     void ShownLocation(std::size_t row, std::u16string& out) const;
-    // The same texts when they are the row's own bytes, all ASCII, as most are: nothing to
-    // decode. The name is `out`; the location is `head` (the prefix, perhaps empty) then
-    // `tail`. False when the text must be decoded: the functions above give it then.
-    bool ShownNameAscii(std::size_t row, std::string_view& out) const noexcept;
-    bool ShownLocationAscii(std::size_t row, std::u16string_view& head,
+    // The same texts as the row's own bytes, where they show those bytes decoded and nothing
+    // else: what ordering and filtering read first, without decoding, when the bytes are ASCII
+    // (which read the same in every encoding). The name always does: its bytes up to the first
+    // NUL. The location does when it is a plain path with no escapes and its prefix is ASCII:
+    // `head` (the prefix, perhaps empty) then `tail` decoded; false for any other, which only
+    // ShownLocation gives.
+    std::string_view ShownNameBytes(std::size_t row) const noexcept { return UpToNul(Name(row)); }
+    bool ShownLocationBytes(std::size_t row, std::u16string_view& head,
                             std::string_view& tail) const noexcept;
     // What the existence test and the shell look at: the location with its prefix, whole.
     // Returns the prefix's length in units (0 without one). Safe from several threads at once.

@@ -166,6 +166,7 @@ TEST(RowFilter, ShowsRowsHoldingEveryWordInTheirShownTexts) {
         {"c:music", {0}},  // across the prefix and the location
         {"radio.example", {3}},
         {"mp3 d:\\", {1, 2, 5}},
+        {"1.MP3 привет", {2}},  // an ASCII word in UTF-8 bytes beyond ASCII
         {"e", {0, 1, 3, 4}},
         {"é", {1}},  // accents kept
     };
@@ -286,7 +287,7 @@ TEST(CountRows, CountsMissingStreamsShownAndSelected) {
 }
 
 // What the filter and the order read from a row's own bytes is what the row shows.
-TEST(ShownText, AsciiBytesAreTheTextShown) {
+TEST(ShownText, RowsBytesAreTheTextShown) {
     const std::string_view locations[] = {
         "D:\\a.mp3",        "a\\b.mp3",    "\\\\server\\share\\c.mp3",
         "file:///D:/a.mp3", "50%20.mp3",   "http://radio/x",
@@ -295,7 +296,7 @@ TEST(ShownText, AsciiBytesAreTheTextShown) {
     store.Begin(u"C:\\lists\\a.m3u");
     for (const std::string_view location : locations)
         ASSERT_TRUE(store.Append({"x\0y", 3}, location));
-    std::size_t ascii = 0;
+    std::size_t bytes = 0;
     for (std::size_t row = 0; row < store.Count(); ++row) {
         std::u16string whole;
         store.ShownLocation(row, whole);
@@ -304,17 +305,16 @@ TEST(ShownText, AsciiBytesAreTheTextShown) {
         EXPECT_EQ(std::u16string(cell), whole) << row;
         std::u16string_view head;
         std::string_view tail;
-        if (store.ShownLocationAscii(row, head, tail)) {
-            ++ascii;
+        if (store.ShownLocationBytes(row, head, tail)) {
+            ++bytes;
             EXPECT_EQ(std::u16string(head) + std::u16string(tail.begin(), tail.end()), whole)
                 << row;
         }
-        std::string_view name;
-        ASSERT_TRUE(store.ShownNameAscii(row, name));
+        const std::string_view name = store.ShownNameBytes(row);
         store.ShownName(row, whole);
         EXPECT_EQ(std::u16string(name.begin(), name.end()), whole) << row;
     }
-    EXPECT_GE(ascii, 4u);
+    EXPECT_EQ(bytes, 5u);
 }
 
 }  // namespace
