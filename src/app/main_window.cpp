@@ -121,6 +121,8 @@ constexpr sonvista::ui::TToolButtonDef kToolBarButtons[] = {
 
 // What Open says of a program, a script, a shortcut and the like, none of which it starts.
 constexpr const wchar_t* kNoPrograms = L"Sonvista does not start programs from a playlist.";
+// What Open says of a file whose type no program is set to open.
+constexpr const wchar_t* kNoProgramSet = L"No program is set to open files of this type.";
 
 constexpr sonvista::ui::TListColumnDef kListColumns[] = {
     {"Name", 200},
@@ -605,12 +607,21 @@ std::vector<std::wstring> MainWindow::SelectedFilePaths(bool missingToo) {
 
 void MainWindow::OnOpenFile() {
     bool refused = false;
+    bool noProgram = false;
     for (const std::wstring& path : SelectedFilePaths(false)) {
-        if (sonvista::win::OpenFile(Handle(), path, PlaylistOnNetwork) ==
-            sonvista::win::OpenResult::Dangerous)
-            refused = true;
+        switch (sonvista::win::OpenFile(Handle(), path, PlaylistOnNetwork)) {
+            case sonvista::win::OpenResult::Dangerous:
+                refused = true;
+                break;
+            case sonvista::win::OpenResult::NoProgram:
+                noProgram = true;
+                break;
+            default:
+                break;
+        }
     }
     if (refused) MessageBoxW(Handle(), kNoPrograms, L"Sonvista", MB_OK | MB_ICONWARNING);
+    if (noProgram) MessageBoxW(Handle(), kNoProgramSet, L"Sonvista", MB_OK | MB_ICONINFORMATION);
 }
 
 void MainWindow::OnOpenFileLocation() {

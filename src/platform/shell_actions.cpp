@@ -89,6 +89,36 @@ OwnedIdList IdListOf(const std::wstring& path) {
     return OwnedIdList(list);
 }
 
+// What the file's first bytes are: a program's, whatever its name says (a Windows program, or
+// what Wine's CreateProcess may also start: an ELF program, a script with its interpreter), or
+// not; or nothing, when the file cannot be read.
+enum class Head { Document, Program, Unreadable };
+Head HeadOf(const std::wstring& path) {
+    const OwnedFile file(CreateFileW(path.c_str(), GENERIC_READ,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    char head[4] = {};
+    DWORD read = 0;
+    if (!file || !ReadFile(file.get(), head, sizeof head, &read, nullptr)) return Head::Unreadable;
+    const std::string_view bytes(head, read);
+    const bool program = bytes.starts_with("MZ") || bytes.starts_with("#!") ||
+                         bytes.starts_with(
+                             "\x7F"
+                             "ELF");
+    return program ? Head::Program : Head::Document;
+}
+
+// Whether the type of the file has a command to open it with.
+bool HasOpenCommand(const std::wstring& path) {
+    const wchar_t* type = PathFindExtensionW(path.c_str());
+    if (*type == L'\0') return false;
+    wchar_t command[1024];
+    DWORD length = static_cast<DWORD>(std::size(command));
+    return AssocQueryStringW(ASSOCF_INIT_IGNOREUNKNOWN | ASSOCF_NOTRUNCATE, ASSOCSTR_COMMAND, type,
+                             nullptr, command, &length) == S_OK &&
+           command[0] != L'\0';
+}
+
 // The normalized path, or empty when the rules do not let it be touched.
 std::wstring Allowed(const std::wstring& path, bool playlistOnNetwork) {
     std::wstring full = Normalized(path);
@@ -120,10 +150,10 @@ bool MayTouch(const std::wstring& fullPath, bool playlistOnNetwork) {
 bool IsDangerousType(const std::wstring& fullPath) {
     const std::size_t slash = fullPath.find_last_of(L'\\');
     const std::size_t dot = fullPath.find_last_of(L'.');
-    // A file without a type has no program of its own to be opened with: nothing is guessed.
-    if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash)) return true;
+    // A file without a type has no program set to open it (see HasOpenCommand).
+    if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash)) return false;
     const std::wstring type = Lower(std::wstring_view(fullPath).substr(dot + 1));
-    if (type.empty()) return true;
+    if (type.empty()) return false;
     if (AssocIsDangerous((L"." + type).c_str())) return true;
     if (std::find(std::begin(kProgramTypes), std::end(kProgramTypes), type) !=
         std::end(kProgramTypes))
@@ -142,7 +172,12 @@ bool IsDangerousType(const std::wstring& fullPath) {
 OpenResult OpenFile(HWND owner, const std::wstring& fullPath, bool playlistOnNetwork) {
     const std::wstring path = Allowed(fullPath, playlistOnNetwork);
     if (path.empty() || !IsFile(path)) return OpenResult::NotAllowed;
-    if (IsDangerousType(path)) return OpenResult::Dangerous;
+    // Some shells try to start any file as a program before they look for its type's program
+    // (Wine does): what the file holds counts as much as its name.
+    const Head head = HeadOf(path);
+    if (head == Head::Unreadable) return OpenResult::NotAllowed;
+    if (IsDangerousType(path) || head == Head::Program) return OpenResult::Dangerous;
+    if (!HasOpenCommand(path)) return OpenResult::NoProgram;
     const std::wstring folder = FolderOfPath(path);
     SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof info;

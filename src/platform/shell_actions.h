@@ -17,16 +17,20 @@ namespace sonvista::win {
 bool MayTouch(const std::wstring& fullPath, bool playlistOnNetwork);
 
 // Whether Windows counts a file of this name a program, a script, a shortcut or anything else
-// that runs code when it is opened (AssocIsDangerous, and the program types of PATHEXT).
+// that runs code when it is opened (AssocIsDangerous, a list of such types for systems that
+// know fewer, and the program types of PATHEXT).
 bool IsDangerousType(const std::wstring& fullPath);
 
 enum class OpenResult {
     Started,
-    Dangerous,   // a program or the like: nothing started
+    Dangerous,   // a program or the like (by its type, or a program's bytes under any name)
+    NoProgram,   // no program is set to open its type: nothing started
     NotAllowed,  // not a file the rules above let us touch, or not there
     Failed,      // the shell could not open it (and has said so)
 };
-// Opens an existing file with its default program, by its full path.
+// Opens an existing file with the program its type's association names, by its full path. A
+// type with no association is not handed to the shell at all: some shells then start the file
+// itself if it holds a program.
 OpenResult OpenFile(HWND owner, const std::wstring& fullPath, bool playlistOnNetwork);
 
 // Shows files in their folders, one window per folder with that folder's files selected; a

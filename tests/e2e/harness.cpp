@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "drop_hook.h"
 #include "platform/gdi.h"
 #include "support/drop_block.h"
 
@@ -217,6 +218,29 @@ void Click(POINT p, bool withCtrl, bool withShift) {
     Settle(30);
     if (withShift) Shell("xdotool keyup shift");
     if (withCtrl) Shell("xdotool keyup ctrl");
+    Settle(60);
+    g_lastClick = p;
+    g_lastClickTime = GetTickCount64();
+}
+
+void RightClick(POINT p) {
+    AwayFromDoubleClick(p);
+    MoveAndSettle(p);
+    MouseButton(MOUSEEVENTF_RIGHTDOWN);
+    Settle(30);
+    MouseButton(MOUSEEVENTF_RIGHTUP);
+    Settle(60);
+}
+
+void DoubleClick(POINT p) {
+    AwayFromDoubleClick(p);
+    MoveAndSettle(p);
+    for (int i = 0; i < 2; ++i) {
+        MouseButton(MOUSEEVENTF_LEFTDOWN);
+        Settle(20);
+        MouseButton(MOUSEEVENTF_LEFTUP);
+        Settle(20);
+    }
     Settle(60);
     g_lastClick = p;
     g_lastClickTime = GetTickCount64();
@@ -805,6 +829,96 @@ bool Target::OpenMenuAndChoose(WORD menuKey, WORD itemKey) {
     if (!popup) return false;
     Tap(itemKey);
     return true;
+}
+
+namespace {
+
+// The program's base address of the module named `file`, or null.
+char* ModuleBase(HANDLE process, const std::wstring& file) {
+    HMODULE modules[512];
+    DWORD needed = 0;
+    if (!K32EnumProcessModules(process, modules, sizeof modules, &needed)) return nullptr;
+    for (DWORD i = 0; i < needed / sizeof(HMODULE) && i < 512; ++i) {
+        wchar_t name[MAX_PATH] = {};
+        K32GetModuleBaseNameW(process, modules[i], name, MAX_PATH);
+        if (lstrcmpiW(name, file.c_str()) == 0) return reinterpret_cast<char*>(modules[i]);
+    }
+    return nullptr;
+}
+
+// Runs `start(parameter)` as a thread of the program and returns its exit code (or -1).
+long RunInProgram(Target& t, void* start, void* parameter) {
+    HANDLE thread =
+        CreateRemoteThread(t.process, nullptr, 0, reinterpret_cast<LPTHREAD_START_ROUTINE>(start),
+                           parameter, 0, nullptr);
+    if (!thread) return -1;
+    DWORD code = static_cast<DWORD>(-1);
+    if (WaitForSingleObject(thread, 10000) == WAIT_OBJECT_0) GetExitCodeThread(thread, &code);
+    CloseHandle(thread);
+    return static_cast<long>(code);
+}
+
+}  // namespace
+
+long RunHook(Target& t, const char* entry, void* parameter) {
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring hook = self;
+    hook = hook.substr(0, hook.find_last_of(L'\\') + 1) + kDropHookFile;
+
+    // The entry point's offset in the library, from a copy loaded here.
+    HMODULE local = LoadLibraryW(hook.c_str());
+    const FARPROC function = local ? GetProcAddress(local, entry) : nullptr;
+    if (!function) return -1;
+    const auto offset = reinterpret_cast<char*>(function) - reinterpret_cast<char*>(local);
+
+    char* base = ModuleBase(t.process, kDropHookFile);
+    if (!base) {
+        const size_t bytes = (hook.size() + 1) * sizeof(wchar_t);
+        Remote name(t.process, bytes);
+        name.Write(hook.c_str(), bytes);
+        void* load = reinterpret_cast<void*>(
+            GetProcAddress(GetModuleHandleA("kernel32.dll"), "LoadLibraryW"));
+        RunInProgram(t, load, name.At());
+        base = ModuleBase(t.process, kDropHookFile);
+        if (!base) return -1;
+    }
+    return RunInProgram(t, base + offset, parameter);
+}
+
+std::vector<std::string> MenuLines(Target& t, HWND window, int submenu) {
+    constexpr DWORD kRoom = 4096;
+    MenuRequest request{window, submenu, kRoom};
+    Remote mem(t.process, sizeof request + kRoom * sizeof(wchar_t));
+    if (!mem.Write(&request, sizeof request)) return {};
+    const long length = RunHook(t, kMenuHookEntry, mem.At());
+    if (length < 0 || length >= static_cast<long>(kRoom)) return {};
+    std::wstring text(static_cast<size_t>(length), L'\0');
+    if (!mem.Read(text.data(), text.size() * sizeof(wchar_t), mem.At(sizeof request))) return {};
+    std::vector<std::string> lines;
+    std::string line;
+    for (wchar_t c : text) {
+        if (c == L'\n') {
+            lines.push_back(line);
+            line.clear();
+        } else {
+            line += c < 0x80 ? static_cast<char>(c) : '?';
+        }
+    }
+    return lines;
+}
+
+HWND WaitPopupMenu(Target& t, DWORD timeoutMs) {
+    HWND menu = nullptr;
+    WaitUntil(
+        [&] {
+            for (HWND w : VisibleTopWindows(t.pid)) {
+                if (ClassOf(w) == "#32768") menu = w;
+            }
+            return menu != nullptr;
+        },
+        timeoutMs);
+    return menu;
 }
 
 void CheckOpenErrorBox(Target& t, const std::string& what) {

@@ -43,6 +43,8 @@ void TypeText(const std::wstring& text);
 void MouseMove(int x, int y);
 // Control and Shift are held in the X server while the button goes down and up.
 void Click(POINT p, bool withCtrl = false, bool withShift = false);
+void RightClick(POINT p);
+void DoubleClick(POINT p);
 // Presses the left button at `from`, moves to `to` in steps, runs `beforeRelease` (if any) with
 // the button still down, and lets go.
 void Drag(POINT from, POINT to, const std::function<void()>& beforeRelease = nullptr);
@@ -177,6 +179,19 @@ class Target {
     HWND toolbar = nullptr;
     HWND statusbar = nullptr;
 };
+
+// ---- Inside the program's process (the hook library, drop_hook.cpp) -----------------------
+
+// Runs the hook library's `entry` as a thread of the program with `parameter` (an address in the
+// program's memory), loading the library there first if need be; the thread's exit code, or -1.
+long RunHook(Target& t, const char* entry, void* parameter);
+// A menu of the program's, read inside its process: a line per item, "+" (enabled) or "-"
+// (greyed) and its text, its key after a tab; "---" for a separator. `window` is the main window
+// with the index of a menu of its bar, or a shown popup menu's window with -1. Empty when there
+// is no such menu.
+std::vector<std::string> MenuLines(Target& t, HWND window, int submenu);
+// The popup menu the program shows (its window of class "#32768"), or null after the time.
+HWND WaitPopupMenu(Target& t, DWORD timeoutMs = 3000);
 
 // The error box of a playlist that cannot be opened: text, caption, icon, owner (disabled while
 // it shows), the list empty; then closes it with OK.

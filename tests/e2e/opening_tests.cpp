@@ -55,58 +55,10 @@ bool WriteOutsideFixtures() {
 
 // ---- Drops -------------------------------------------------------------------------------
 
-// The program's base address of the module named `file`, or null.
-char* ModuleBase(HANDLE process, const std::wstring& file) {
-    HMODULE modules[512];
-    DWORD needed = 0;
-    if (!K32EnumProcessModules(process, modules, sizeof modules, &needed)) return nullptr;
-    for (DWORD i = 0; i < needed / sizeof(HMODULE) && i < 512; ++i) {
-        wchar_t name[MAX_PATH] = {};
-        K32GetModuleBaseNameW(process, modules[i], name, MAX_PATH);
-        if (lstrcmpiW(name, file.c_str()) == 0) return reinterpret_cast<char*>(modules[i]);
-    }
-    return nullptr;
-}
-
-// Runs `start(parameter)` as a thread of the program and returns its exit code (or -1).
-long RunInProgram(Target& t, void* start, void* parameter) {
-    HANDLE thread =
-        CreateRemoteThread(t.process, nullptr, 0, reinterpret_cast<LPTHREAD_START_ROUTINE>(start),
-                           parameter, 0, nullptr);
-    if (!thread) return -1;
-    DWORD code = static_cast<DWORD>(-1);
-    if (WaitForSingleObject(thread, 10000) == WAIT_OBJECT_0) GetExitCodeThread(thread, &code);
-    CloseHandle(thread);
-    return static_cast<long>(code);
-}
-
 // Drops `files` on the program's window at the screen point `at`, through the hook that builds
 // the drop inside the program's process (drop_hook.cpp says why not a real drag). True when the
 // drop was posted.
 bool DropFiles(Target& t, POINT at, const std::vector<std::wstring>& files) {
-    wchar_t self[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring hook = self;
-    hook = hook.substr(0, hook.find_last_of(L'\\') + 1) + kDropHookFile;
-
-    // The entry point's offset in the library, from a copy loaded here.
-    HMODULE local = LoadLibraryW(hook.c_str());
-    const FARPROC entry = local ? GetProcAddress(local, kDropHookEntry) : nullptr;
-    if (!entry) return false;
-    const auto offset = reinterpret_cast<char*>(entry) - reinterpret_cast<char*>(local);
-
-    char* base = ModuleBase(t.process, kDropHookFile);
-    if (!base) {
-        const size_t bytes = (hook.size() + 1) * sizeof(wchar_t);
-        Remote name(t.process, bytes);
-        name.Write(hook.c_str(), bytes);
-        void* load = reinterpret_cast<void*>(
-            GetProcAddress(GetModuleHandleA("kernel32.dll"), "LoadLibraryW"));
-        RunInProgram(t, load, name.At());
-        base = ModuleBase(t.process, kDropHookFile);
-        if (!base) return false;
-    }
-
     std::wstring list;
     for (const std::wstring& f : files)
         list += f + L'\0';
@@ -121,7 +73,7 @@ bool DropFiles(Target& t, POINT at, const std::vector<std::wstring>& files) {
         !mem.Write(list.data(), request.listBytes, sizeof request)) {
         return false;
     }
-    return RunInProgram(t, base + offset, mem.At()) == 1;
+    return RunHook(t, kDropHookEntry, mem.At()) == 1;
 }
 
 bool AcceptsDrops(Target& t) {

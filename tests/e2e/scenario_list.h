@@ -42,6 +42,13 @@ E2E_SCENARIO("ranges", RangesScenario, "copy")
 E2E_SCENARIO("drag-out", DragOutScenario, "copy")
 E2E_SCENARIO("drag-onto-itself", DragOntoItselfScenario, "copy")
 
+// The list's commands: the Edit menu, the rows' context menu, Copy as path, and what Open
+// never starts
+E2E_SCENARIO("edit-menu", EditMenuScenario, "commands")
+E2E_SCENARIO("row-menu", RowMenuScenario, "commands")
+E2E_SCENARIO("copy-as-path", CopyAsPathScenario, "commands")
+E2E_SCENARIO("open-safety", OpenSafetyScenario, "commands")
+
 // Opening from outside: the command line and drops
 E2E_SCENARIO("command-line", CommandLineScenario, "opening")
 E2E_SCENARIO("relative-entries", RelativeEntriesScenario, "opening")
