@@ -53,32 +53,28 @@ class Keys {
     std::size_t left_ = 0;
 };
 
-// The key of a text, whole.
-template <class Text>
-Keyed KeyOfText(Keys& keys, const Text& text, std::size_t row) {
-    return keys.Take(PutOrderKey(text, keys.Room(OrderKeyRoom(text.size()))), row);
-}
-
-// The key of the store's row's shown name or location.
+// The key of the store's row's shown name or location: from the row's own bytes when they
+// are ASCII, else from the text decoded.
 Keyed KeyOf(const PlaylistStore& store, SortText text, std::size_t row, Keys& keys,
             std::u16string& decoded) {
-    if (text == SortText::Name) {
-        const std::string_view bytes = store.ShownNameBytes(row);
-        if (IsAscii(bytes)) return KeyOfText(keys, bytes, row);
-        store.ShownName(row, decoded);
-        return KeyOfText(keys, decoded, row);
-    }
+    std::string_view bytes;
     std::u16string_view head;
-    std::string_view tail;
-    auto isDigit = [](auto c) { return c >= '0' && c <= '9'; };
-    // A number across the prefix and the bytes after it is read from the whole text.
-    if (!store.ShownLocationBytes(row, head, tail) || !IsAscii(tail) ||
-        (!head.empty() && !tail.empty() && isDigit(head.back()) && isDigit(tail[0]))) {
+    if (text == SortText::Name) {
+        bytes = store.ShownNameBytes(row);
+        if (char* end = PutOrderKey(bytes, keys.Room(OrderKeyRoom(bytes.size()))))
+            return keys.Take(end, row);
+        store.ShownName(row, decoded);
+    } else {
+        auto isDigit = [](auto c) { return c >= '0' && c <= '9'; };
+        // A number across the prefix and the bytes after it is read from the whole text.
+        if (store.ShownLocationBytes(row, head, bytes) &&
+            (head.empty() || bytes.empty() || !isDigit(head.back()) || !isDigit(bytes[0]))) {
+            char* at = PutOrderKey(head, keys.Room(OrderKeyRoom(head.size() + bytes.size())));
+            if (char* end = PutOrderKey(bytes, at)) return keys.Take(end, row);
+        }
         store.ShownLocation(row, decoded);
-        return KeyOfText(keys, decoded, row);
     }
-    char* at = keys.Room(OrderKeyRoom(head.size() + tail.size()));
-    return keys.Take(PutOrderKey(tail, PutOrderKey(head, at)), row);
+    return keys.Take(PutOrderKey(decoded, keys.Room(OrderKeyRoom(decoded.size()))), row);
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ TEST(NameOrder, FoldsCaseAndReadsNumbers) {
         const char* b;
         int order;  // a before b: -1; the same: 0
     };
-    const std::string longRun(70, '9');  // past any integer's room
+    const std::string longRun(300, '9');  // past any integer's room
     const Case cases[] = {
         {"Track 2", "Track 10", -1},
         {"track 2", "TRACK 2", 0},
@@ -51,11 +51,23 @@ TEST(NameOrder, FoldsCaseAndReadsNumbers) {
         {"a b", "a1", -1},
         {"a1", "ab", -1},
         {"a", "a1", -1},
-        // Beyond ASCII: case folded, accents kept.
+        {"Artist 00012 - Title of TRACK 0000100", "artist 12 - title of track 99", 1},
+        {"THE QUICK BROWN FOX JUMPS OVER 1 LAZY DOG", "the quick brown fox jumps over 01 lazy dog",
+         0},
+        // Beyond ASCII: case folded; a letter with marks ordered as its base letter first.
         {"é", "É", 0},
         {"ÄRGER ÖL", "ärger öl", 0},
         {"Łódź", "ŁÓDŹ", 0},
         {"e", "é", -1},
+        {"é", "f", -1},
+        {"Ärger", "Zebra", -1},
+        {"élan", "ezra", -1},
+        {"résumé 2", "resume 10", -1},  // the numbers first, then the marks
+        {"Øre", "ore", 1},
+        {"Øre", "orf", -1},
+        {"Straße", "STRASSE", 0},
+        {"Ǖ", "ǘ", 1},  // u with two marks each
+        {"Chanson numéro 12 - Éléonore", "chanson numero 12 - eleonore", 1},
         {"ΑΛΦΑ ΟΔΟΣ", "αλφα οδος", 0},
         {"Άλφα", "άλφα", 0},
         {"ПРИВЕТ ЁЖ", "привет ёж", 0},
@@ -69,17 +81,22 @@ TEST(NameOrder, FoldsCaseAndReadsNumbers) {
         const std::u16string a = Utf16(c.a), b = Utf16(c.b);
         EXPECT_EQ(Sign(CompareNames(a, b)), c.order) << c.a << " | " << c.b;
         EXPECT_EQ(Sign(CompareNames(b, a)), -c.order) << c.a << " | " << c.b;
-        // ASCII bytes make the key their UTF-16 makes.
+        // ASCII bytes make the key their UTF-16 makes; other bytes make none.
         for (const char* text : {c.a, c.b}) {
-            if (!IsAscii(text)) continue;
             std::string fromBytes, fromUnits;
             AppendOrderKey(std::string_view(text), fromBytes);
-            AppendOrderKey(Utf16(text), fromUnits);
+            if (IsAscii(text)) AppendOrderKey(Utf16(text), fromUnits);
             EXPECT_EQ(fromBytes, fromUnits) << text;
         }
     }
     EXPECT_LT(CompareNames(Utf16("n" + longRun), Utf16("n1" + longRun)), 0);
+    std::string fromBytes, fromUnits;
+    AppendOrderKey("Take " + longRun + " of 3", fromBytes);
+    AppendOrderKey(Utf16("Take " + longRun + " of 3"), fromUnits);
+    EXPECT_EQ(fromBytes, fromUnits);
     EXPECT_EQ(CompareNames(Utf16("n00" + longRun), Utf16("n" + longRun)), 0);
+    // 253 digits beside 254, where the count of digits takes more room.
+    EXPECT_LT(CompareNames(Utf16(std::string(253, '9')), Utf16("1" + std::string(253, '0'))), 0);
 }
 
 // A store of UTF-8 rows, the playlist on C:.
@@ -114,8 +131,8 @@ TEST(RowView, SortsBothWaysKeepingTiesInFileOrder) {
         Order rows;
     };
     const Case cases[] = {
-        {SortText::Name, SortDirection::Ascending, {2, 1, 3, 0, 4, 5}},
-        {SortText::Name, SortDirection::Descending, {4, 5, 0, 1, 3, 2}},
+        {SortText::Name, SortDirection::Ascending, {4, 5, 2, 1, 3, 0}},
+        {SortText::Name, SortDirection::Descending, {0, 1, 3, 2, 4, 5}},
         {SortText::Name, SortDirection::None, {0, 1, 2, 3, 4, 5}},
         // Shown locations: the URI as its path, the driveless one after the prefix (C:z\1).
         {SortText::Location, SortDirection::Ascending, {2, 1, 3, 0, 4, 5}},
