@@ -44,6 +44,14 @@ class RowView {
     // and the view as it was, when memory runs out. The store must hold Total() rows.
     bool Sort(const PlaylistStore& store, SortText text, SortDirection direction);
 
+    // The direction a click on the header of `text`'s column sorts the view in: ascending,
+    // then descending, then back to the file's order; another column's starts ascending.
+    SortDirection AfterClickOn(SortText text) const noexcept {
+        if (direction_ == SortDirection::None || text != sortedOn_) return SortDirection::Ascending;
+        return direction_ == SortDirection::Ascending ? SortDirection::Descending
+                                                      : SortDirection::None;
+    }
+
     // Shows the rows `filter` let through, once it is done (RowFilter::Step said so), in the
     // view's order; a filter with no words shows every row. False, and the view as it was,
     // when memory runs out.

@@ -138,11 +138,27 @@ TEST(RowView, SortsBothWaysKeepingTiesInFileOrder) {
         {SortText::Location, SortDirection::Ascending, {2, 1, 3, 0, 4, 5}},
         {SortText::Location, SortDirection::Descending, {4, 5, 0, 1, 3, 2}},
     };
+    EXPECT_EQ(view.AfterClickOn(SortText::Name), SortDirection::Ascending);
     for (const Case& c : cases) {
         ASSERT_TRUE(view.Sort(store, c.text, c.direction));
         EXPECT_EQ(Rows(view), c.rows) << static_cast<int>(c.text) << static_cast<int>(c.direction);
         for (std::size_t p = 0; p < c.rows.size(); ++p)
             EXPECT_EQ(view.PositionOf(c.rows[p]), p);
+    }
+    // Clicks on a header: ascending, descending, the file's order; another column ascending.
+    struct Click {
+        SortText text;
+        SortDirection then;
+    };
+    const Click clicks[] = {{SortText::Name, SortDirection::Ascending},
+                            {SortText::Name, SortDirection::Descending},
+                            {SortText::Location, SortDirection::Ascending},
+                            {SortText::Location, SortDirection::Descending},
+                            {SortText::Location, SortDirection::None},
+                            {SortText::Location, SortDirection::Ascending}};
+    for (const Click& c : clicks) {
+        EXPECT_EQ(view.AfterClickOn(c.text), c.then);
+        ASSERT_TRUE(view.Sort(store, c.text, c.then));
     }
 }
 
