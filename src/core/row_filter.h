@@ -25,13 +25,15 @@ class RowFilter {
     // Starts filtering the store's first `rows` rows on `text`; whatever was under way is
     // dropped. False when memory runs out: nothing under way then.
     bool Start(std::u16string_view text, std::size_t rows);
-    // Looks at up to about `budget` rows; true once the text's result is whole (at once for a
-    // text with no words, or when nothing is under way).
+    // Looks at up to `budget` rows (rows the text need not look at are passed over without
+    // counting); true once the text's result is whole (at once for a text with no words, or
+    // when nothing is under way). A row of ASCII texts takes some 50 ns, one to be decoded
+    // some 150 ns (bench_scanner --view).
     bool Step(const PlaylistStore& store, std::size_t budget);
     bool Done() const noexcept { return !underWay_; }
 
-    // The last text finished: whether it has words, whether it lets row `row` through, how
-    // many rows it looked at and let through.
+    // The last text finished: whether it has words, whether it lets row `row` (less than
+    // Rows()) through, how many rows it looked at and let through.
     bool HasWords() const noexcept { return !doneWords_.empty(); }
     bool Shows(std::size_t row) const noexcept {
         return doneWords_.empty() || (done_[row / 64] >> (row % 64) & 1) != 0;

@@ -245,6 +245,61 @@ TEST(RowFilter, NarrowsOnTheRowsShownWidensOnAllAndStartsOverMidway) {
               (std::vector<std::size_t>{97, 970, 971, 972, 973, 974, 975, 976, 977, 978, 979}));
 }
 
+// The filter beside the plain way (each word looked for in the shown texts decoded and
+// folded whole), over rows of every form whose texts share many pieces.
+TEST(RowFilter, AgreesWithThePlainWayOverEveryForm) {
+    const char* pieces[] = {"Ab", "é", "Ü", "ss", "1", "0", " ", "%20", "x"};
+    const char* forms[] = {"D:\\", "rel\\", "file:///D:/", "http://h/", "\\\\s\\"};
+    std::vector<support::Entry> entries;
+    std::uint32_t seed = 7;
+    auto next = [&](std::size_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (std::size_t i = 0; i < 600; ++i) {
+        support::Entry e{"", forms[next(std::size(forms))]};
+        for (std::size_t k = next(5) + 1; k != 0; --k)
+            e.name += pieces[next(std::size(pieces))];
+        for (std::size_t k = next(5) + 1; k != 0; --k)
+            e.location += pieces[next(std::size(pieces))];
+        entries.push_back(e);
+    }
+    PlaylistStore store;
+    Fill(store, entries);
+    RowFilter filter;
+    RowView view;
+    view.Reset(store.Count());
+    for (const char* text : {"ab", "AB 1", "é", "ÉSS", "ü0", "d:\\ab", "c:rel", "10", "s%", "x ab",
+                             "%20", "b é", "ss1 0", ":/", "h/ab"}) {
+        RunFilter(store, filter, view, text, 50);
+        std::vector<std::u16string> words;
+        const std::u16string folded = [&] {
+            std::u16string t = Utf16(text);
+            FoldCase(t.data(), t.size());
+            return t;
+        }();
+        for (std::size_t at = 0; at < folded.size();) {
+            const std::size_t end = std::min(folded.find(u' ', at), folded.size());
+            if (end != at) words.push_back(folded.substr(at, end - at));
+            at = end + 1;
+        }
+        std::vector<std::size_t> expected;
+        std::u16string name, location;
+        for (std::size_t row = 0; row < store.Count(); ++row) {
+            store.ShownName(row, name);
+            store.ShownLocation(row, location);
+            FoldCase(name.data(), name.size());
+            FoldCase(location.data(), location.size());
+            if (std::all_of(words.begin(), words.end(), [&](const std::u16string& w) {
+                    return name.find(w) != std::u16string::npos ||
+                           location.find(w) != std::u16string::npos;
+                }))
+                expected.push_back(row);
+        }
+        EXPECT_EQ(Rows(view), expected) << text;
+    }
+}
+
 // The view sorted and filtered, beside the same made the plain way: every position and row
 // mapped both ways, over more rows than one block of counts holds.
 TEST(RowView, MapsPositionsAndRowsBothWaysSortedAndFiltered) {
