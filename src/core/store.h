@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -128,6 +129,14 @@ class PlaylistStore {
     std::string_view ShownNameBytes(std::size_t row) const noexcept { return UpToNul(Name(row)); }
     bool ShownLocationBytes(std::size_t row, std::u16string_view& head,
                             std::string_view& tail) const noexcept;
+    // The location as the playlist holds it, decoded, up to its first NUL: what a save writes
+    // back for a row it keeps as it was read.
+    void LocationAsRead(std::size_t row, std::u16string& out) const {
+        Decode(UpToNul(Location(row)), out);
+    }
+    // Whether the row's result says its file was found under its location with the percent
+    // escapes decoded.
+    bool FoundDecoded(std::size_t row) const noexcept { return ResultOf(row) == kFoundDecoded; }
     // What the existence test and the shell look at: the location with its prefix, whole.
     // Returns the prefix's length in units (0 without one). Safe from several threads at once.
     std::size_t LocationText(std::size_t row, std::u16string& out) const;
@@ -142,6 +151,24 @@ class PlaylistStore {
     // A text of the store's rows in UTF-16.
     void Decode(std::string_view text, std::u16string& out) const;
 
+    // A row given a new location: a full path found for a missing file, which from then on
+    // is what the row shows, checks and copies (LocationText, CopyText, the shown location);
+    // its location as read stays, for the undo.
+    struct NewLocation {
+        std::size_t row;
+        std::u16string path;
+    };
+    // Gives each row its new location and the result that its file exists, as one step that
+    // UndoRelink takes back whole. The row's image stays as it was; the caller gives it its
+    // type's. False, and nothing changed, when memory runs out. Not while the rows are being
+    // checked.
+    bool Relink(const std::vector<NewLocation>& rows);
+    bool Relinked(std::size_t row) const noexcept { return At(row).relinked != 0; }
+    bool CanUndoRelink() const noexcept { return !undo_.empty(); }
+    // Takes back the last step of Relink whole: every row it touched as it was before, its
+    // image and its check's result too. Appends the rows to `rows`; false when there is none.
+    bool UndoRelink(std::vector<std::size_t>* rows = nullptr);
+
   private:
     struct Record {
         const char* text;  // the name's bytes, then the location's
@@ -151,6 +178,7 @@ class PlaylistStore {
         std::uint8_t prefixed;
         std::uint8_t check;  // a CheckResult, and kChecked or kCheckedAsUtf8 once there is one
         LocationForm form;
+        std::uint8_t relinked;  // the row's location is its path in relinked_
     };
 
     // The records live in blocks that never move: block k holds kFirstBlock << k of them, so
@@ -220,6 +248,18 @@ class PlaylistStore {
     std::atomic<bool> settled_{false};
     AnsiDecoder ansi_ = DecodeLatin1;
     mutable std::u16string copied_;  // CopyText's decoded location
+    // The relinked rows' paths, and Relink's steps, each row as it was before the step.
+    struct BeforeRelink {
+        std::size_t row;
+        std::int32_t image;
+        std::uint8_t prefixed;
+        std::uint8_t check;
+        LocationForm form;
+        std::uint8_t relinked;
+        std::u16string path;
+    };
+    std::unordered_map<std::size_t, std::u16string> relinked_;
+    std::vector<std::vector<BeforeRelink>> undo_;
 };
 
 }  // namespace sonvista
