@@ -178,9 +178,31 @@ constexpr bool IsDigit(unsigned c) {
     return c - '0' < 10;
 }
 
-// The first byte of a number's key: its first digit's place among the characters, which no
-// character's key starts with (digits are always numbers).
-constexpr char kNumber = '0';
+// The byte an ASCII character is weighed as: the characters that are neither letters nor
+// digits (controls, space, punctuation, symbols) first, in their own order, up to 0x40; then
+// numbers (kNumber); then the letters, small, as they are. No other character's key starts
+// with a byte under 0x80.
+constexpr auto kAsciiWeights = [] {
+    std::array<char, 0x80> weights{};
+    for (unsigned c = 0; c < 0x80; ++c) {
+        unsigned w = c;
+        if (c >= 'A' && c <= 'Z')
+            w = c + 0x20;
+        else if (c >= 0x3A && c <= 0x40)  // :;<=>?@
+            w = c - 0x0A;
+        else if (c >= 0x5B && c <= 0x60)  // [\]^_`
+            w = c - 0x24;
+        else if (c >= 0x7B && c <= 0x7E)  // {|}~
+            w = c - 0x3E;
+        weights[c] = static_cast<char>(w);
+    }
+    return weights;
+}();
+
+// The first byte of a number's key, after every ASCII character but the letters; digits are
+// always numbers, and capitals are weighed as small letters, so no character's key starts
+// with it.
+constexpr char kNumber = 0x41;
 
 // Writes the key of the number written by the digits `digits[0..n)`: kNumber, how many
 // significant digits it has, and those digits. The count is one byte, 1 + the count, under
@@ -209,11 +231,11 @@ char* PutNumber(const Unit* digits, std::size_t n, char* out) {
     return out;
 }
 
-// The UTF-8 of a code point, whose byte order is the code points' order; a lone surrogate
-// takes its own place among them.
+// The UTF-8 of a code point, whose byte order is the code points' order (ASCII weighed as
+// above); a lone surrogate takes its own place among them.
 char* PutCode(std::uint32_t code, char* out) {
     if (code < 0x80) {
-        *out++ = static_cast<char>(code);
+        *out++ = kAsciiWeights[code];
     } else if (code < 0x800) {
         *out++ = static_cast<char>(0xC0 | code >> 6);
         *out++ = static_cast<char>(0x80 | (code & 0x3F));
@@ -266,21 +288,26 @@ char* PutOrderKey(std::string_view ascii, char* out) noexcept {
         i = end;
     };
 #if defined(SONVISTA_ORDER_SSE2)
-    // Sixteen bytes at a time, their capitals made small, up to the next digit. The room a key
-    // has lets sixteen bytes be written wherever one may be.
-    const __m128i beforeA = _mm_set1_epi8('A' - 1), afterZ = _mm_set1_epi8('Z' + 1);
-    const __m128i before0 = _mm_set1_epi8('0' - 1), after9 = _mm_set1_epi8('9' + 1);
-    const __m128i caseBit = _mm_set1_epi8(0x20);
+    // Sixteen bytes at a time, weighed as kAsciiWeights does, up to the next digit. The room
+    // a key has lets sixteen bytes be written wherever one may be.
+    auto within = [](__m128i bytes, char low, char high) {
+        return _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(static_cast<char>(low - 1))),
+                             _mm_cmplt_epi8(bytes, _mm_set1_epi8(static_cast<char>(high + 1))));
+    };
+    auto moved = [](__m128i range, int by) {
+        return _mm_and_si128(range, _mm_set1_epi8(static_cast<char>(by)));
+    };
     while (n - i >= 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
         if (_mm_movemask_epi8(bytes) != 0) return nullptr;
         // Every byte is under 0x80 now: the signed comparisons read them right.
-        const __m128i capitals =
-            _mm_and_si128(_mm_cmpgt_epi8(bytes, beforeA), _mm_cmplt_epi8(bytes, afterZ));
+        const __m128i up = moved(within(bytes, 'A', 'Z'), 0x20);
+        const __m128i down = _mm_or_si128(moved(within(bytes, 0x3A, 0x40), 0x0A),
+                                          _mm_or_si128(moved(within(bytes, 0x5B, 0x60), 0x24),
+                                                       moved(within(bytes, 0x7B, 0x7E), 0x3E)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
-                         _mm_add_epi8(bytes, _mm_and_si128(capitals, caseBit)));
-        const auto digits = static_cast<unsigned>(_mm_movemask_epi8(
-            _mm_and_si128(_mm_cmpgt_epi8(bytes, before0), _mm_cmplt_epi8(bytes, after9))));
+                         _mm_sub_epi8(_mm_add_epi8(bytes, up), down));
+        const auto digits = static_cast<unsigned>(_mm_movemask_epi8(within(bytes, '0', '9')));
         if (digits == 0) {
             out += 16;
             i += 16;
@@ -297,7 +324,7 @@ char* PutOrderKey(std::string_view ascii, char* out) noexcept {
         if (IsDigit(p[i]))
             putNumber();
         else
-            *out++ = FoldAscii(static_cast<char>(p[i++]));
+            *out++ = kAsciiWeights[p[i++]];
     }
     return out;
 }

@@ -12,7 +12,10 @@
 // Texts are ordered on their folded characters by code point, except that:
 //   - a run of the digits 0-9 is one number, compared by its value (leading zeros dropped,
 //     then the longer run of significant digits is the larger, then digit by digit; runs of
-//     any length), and a number sorts where its first digit would;
+//     any length);
+//   - as Windows lists names, the ASCII characters that are neither letters nor digits
+//     (space, punctuation, symbols: "_", "[", "~") come first, in the order of their codes,
+//     then numbers, then letters;
 //   - a letter with marks (accents, a cedilla, a stroke: é, ç, ø) is first ordered as its
 //     base letter (e), and ß, æ, œ and ĳ as ss, ae, oe and ij; only between texts whose letters
 //     are then all the same do the marks count, the letter with none first ("e" < "é" <

@@ -47,13 +47,18 @@ TEST(NameOrder, FoldsCaseAndReadsNumbers) {
         {"99999999999999999999", "100000000000000000000", -1},
         {"000000000000000000000000000001x", "1x", 0},
         {"123456789012345678901234567890", "123456789012345678901234567891", -1},
-        // A number sorts where its first digit would: after a space, before a letter.
+        // Spaces, punctuation and symbols first, then numbers, then letters.
         {"a b", "a1", -1},
         {"a1", "ab", -1},
         {"a", "a1", -1},
+        {"_intro", "1 intro", -1},
+        {"[Bonus] 2", "10 x", -1},
+        {"~x", "0", -1},
+        {"9", "A", -1},
+        {"a-b", "a_b", -1},  // among themselves in the order of their codes
         {"Artist 00012 - Title of TRACK 0000100", "artist 12 - title of track 99", 1},
-        {"THE QUICK BROWN FOX JUMPS OVER 1 LAZY DOG", "the quick brown fox jumps over 01 lazy dog",
-         0},
+        {"[THE] QUICK_BROWN {FOX} ~JUMPS @ 1:LAZY DOG",
+         "[the] quick_brown {fox} ~jumps @ 01:lazy dog", 0},
         // Beyond ASCII: case folded; a letter with marks ordered as its base letter first.
         {"é", "É", 0},
         {"ÄRGER ÖL", "ärger öl", 0},
