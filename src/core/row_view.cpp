@@ -95,43 +95,54 @@ void RowView::ShowAll() noexcept {
 }
 
 bool RowView::Sort(const PlaylistStore& store, SortText text, SortDirection direction) {
-    try {
-        std::vector<std::uint32_t> order, rank;
-        if (direction != SortDirection::None) {
-            std::vector<Keyed> keyed;
-            keyed.reserve(total_);
-            {
-                Keys keys;
-                std::u16string decoded;
-                for (std::size_t row = 0; row < total_; ++row)
-                    keyed.push_back(KeyOf(store, text, row, keys, decoded));
-                auto less = [](const Keyed& a, const Keyed& b) {
-                    return std::string_view(a.key, a.length) < std::string_view(b.key, b.length);
-                };
-                // Stable both ways: rows that compare the same keep the file's order.
-                if (direction == SortDirection::Ascending)
-                    std::stable_sort(keyed.begin(), keyed.end(), less);
-                else
-                    std::stable_sort(keyed.begin(), keyed.end(),
-                                     [&](const Keyed& a, const Keyed& b) { return less(b, a); });
-            }
-            order.resize(total_);
-            rank.resize(total_);
-            for (std::size_t i = 0; i < total_; ++i) {
-                order[i] = keyed[i].row;
-                rank[keyed[i].row] = static_cast<std::uint32_t>(i);
-            }
-        }
-        std::vector<std::uint64_t> bits;
+    // Back to the file's order first, so that the old order is let go before a new one is
+    // made: the filter's bits move to the rows' own places.
+    if (direction_ != SortDirection::None) {
         if (filtered_) {
-            // The shown rows' bits move to their new places.
-            bits.assign(shownBits_.size(), 0);
-            for (std::size_t place = 0; place < total_; ++place) {
-                if (!ShownRank(place)) continue;
-                const std::size_t row = RowOfRank(place);
-                const std::size_t to = order.empty() ? row : rank[row];
-                bits[to / 64] |= std::uint64_t{1} << (to % 64);
+            std::vector<std::uint64_t> bits;
+            try {
+                bits.assign(shownBits_.size(), 0);
+            } catch (const std::bad_alloc&) {
+                return false;
             }
+            for (std::size_t place = 0; place < total_; ++place)
+                if (ShownRank(place))
+                    bits[order_[place] / 64] |= std::uint64_t{1} << (order_[place] % 64);
+            shownBits_.swap(bits);
+            CountBlocks();
+        }
+        std::vector<std::uint32_t>().swap(order_);
+        std::vector<std::uint32_t>().swap(rank_);
+        direction_ = SortDirection::None;
+    }
+    sortedOn_ = text;
+    if (direction == SortDirection::None) return true;
+    try {
+        std::vector<Keyed> keyed;
+        keyed.reserve(total_);
+        {
+            Keys keys;
+            std::u16string decoded;
+            for (std::size_t row = 0; row < total_; ++row)
+                keyed.push_back(KeyOf(store, text, row, keys, decoded));
+            auto less = [](const Keyed& a, const Keyed& b) {
+                return std::string_view(a.key, a.length) < std::string_view(b.key, b.length);
+            };
+            // Stable both ways: rows that compare the same keep the file's order.
+            if (direction == SortDirection::Ascending)
+                std::stable_sort(keyed.begin(), keyed.end(), less);
+            else
+                std::stable_sort(keyed.begin(), keyed.end(),
+                                 [&](const Keyed& a, const Keyed& b) { return less(b, a); });
+        }
+        std::vector<std::uint32_t> order(total_), rank(total_);
+        std::vector<std::uint64_t> bits(filtered_ ? shownBits_.size() : 0);
+        for (std::size_t place = 0; place < total_; ++place) {
+            const std::uint32_t row = keyed[place].row;
+            order[place] = row;
+            rank[row] = static_cast<std::uint32_t>(place);
+            // The shown rows' bits move to the rows' new places.
+            if (filtered_ && ShownRank(row)) bits[place / 64] |= std::uint64_t{1} << (place % 64);
         }
         order_.swap(order);
         rank_.swap(rank);
@@ -142,7 +153,6 @@ bool RowView::Sort(const PlaylistStore& store, SortText text, SortDirection dire
     } catch (const std::bad_alloc&) {
         return false;
     }
-    sortedOn_ = text;
     direction_ = direction;
     return true;
 }

@@ -40,8 +40,9 @@ class RowView {
 
     // Sorts the view on the shown name or location (see name_order.h), ascending or
     // descending; rows that compare the same stay in the file's order, in both directions.
-    // SortDirection::None goes back to the file's order. The filter stays as it was. False,
-    // and the view as it was, when memory runs out. The store must hold Total() rows.
+    // SortDirection::None goes back to the file's order. The filter stays as it was. The old
+    // order is let go before the new one is made: false when memory runs out, the view then
+    // in the file's order (or as it was). The store must hold Total() rows.
     bool Sort(const PlaylistStore& store, SortText text, SortDirection direction);
 
     // The direction a click on the header of `text`'s column sorts the view in: ascending,
