@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdint>
 #include <iterator>
 
 #if defined(__SSE2__) && !defined(SONVISTA_NO_SIMD)
 #include <emmintrin.h>
 #define SONVISTA_ORDER_SSE2 1
 #endif
-#include <cstdint>
 
 namespace sonvista {
 
@@ -146,6 +146,8 @@ constexpr Marked kMarked[] = {
     {0x1EF9, u'y', 4}
 };
 // clang-format on
+static_assert(std::is_sorted(std::begin(kMarked), std::end(kMarked),
+                             [](const Marked& a, const Marked& b) { return a.letter < b.letter; }));
 
 // A folded unit's weights: the one or two letters it is ordered as (ß as "ss", æ as "ae", œ
 // as "oe", ĳ as "ij"; `second` is 0 for one) and its marks.
