@@ -87,6 +87,8 @@ void PlaylistStore::Clear() noexcept {
     free_ = nullptr;
     freeSize_ = 0;
     std::u16string().swap(copied_);
+    std::unordered_map<std::size_t, std::u16string>().swap(relinked_);
+    std::vector<std::vector<BeforeRelink>>().swap(undo_);
 }
 
 char* PlaylistStore::Allocate(std::size_t size) {
@@ -130,7 +132,8 @@ bool PlaylistStore::Append(std::string_view name, std::string_view location) {
                    0,
                    static_cast<std::uint8_t>(prefixed),
                    kMissing,
-                   form};
+                   form,
+                   0};
         ++count_;
     } catch (const std::bad_alloc&) {
         return false;
@@ -181,6 +184,10 @@ void PlaylistStore::ShownName(std::size_t row, char16_t* buffer, std::size_t roo
 
 void PlaylistStore::ShownLocationIn(std::size_t row, std::size_t most, std::u16string& out) const {
     const Record& r = At(row);
+    if (r.relinked != 0) {
+        out.assign(UpToNul(std::u16string_view(relinked_.at(row))));
+        return;
+    }
     const std::string_view location = UpToNul(Location(row));
     // A NUL in the prefix itself ends the text there.
     const std::u16string_view prefix = Prefix();
@@ -211,7 +218,7 @@ bool PlaylistStore::ShownLocationBytes(std::size_t row, std::u16string_view& hea
                                        std::string_view& tail) const noexcept {
     const Record& r = At(row);
     // A plain path with no escapes to decode shows its bytes, after the prefix.
-    if (r.form != LocationForm::Path) return false;
+    if (r.form != LocationForm::Path || r.relinked != 0) return false;
     tail = UpToNul(Location(row));
     if (tail.find('%') != std::string_view::npos) return false;
     head = {};
@@ -223,11 +230,19 @@ bool PlaylistStore::ShownLocationBytes(std::size_t row, std::u16string_view& hea
 
 std::size_t PlaylistStore::LocationText(std::size_t row, std::u16string& out) const {
     const Record& r = At(row);
+    if (r.relinked != 0) {
+        out = relinked_.at(row);
+        return 0;
+    }
     return LocationTextIn(Encoding(), r.prefixed != 0, r, out);
 }
 
 std::size_t PlaylistStore::LocationTextAsUtf8(std::size_t row, std::u16string& out) const {
     const Record& r = At(row);
+    if (r.relinked != 0) {
+        out = relinked_.at(row);
+        return 0;
+    }
     return LocationTextIn(TextEncoding::Utf8,
                           NeedsPrefixIn(TextEncoding::Utf8, r.form, Location(row)), r, out);
 }
@@ -281,6 +296,10 @@ bool PlaylistStore::CopyText(std::size_t row, std::vector<char16_t>& out, std::s
         at = start;
         return false;
     };
+    if (r.relinked != 0) {
+        put(relinked_.at(row));
+        return staged();
+    }
     if (r.form != LocationForm::Path || (LoadCheck(r) & kResultBits) == kFoundDecoded) {
         // The path a URI names, or the decoded location, as the existence test saw it.
         LocationText(row, copied_);
@@ -301,6 +320,79 @@ bool PlaylistStore::CopyText(std::size_t row, std::vector<char16_t>& out, std::s
     put(copied_);
     LetGoIfHuge(copied_);
     return staged();
+}
+
+bool PlaylistStore::Relink(const std::vector<NewLocation>& rows) {
+    if (rows.empty()) return true;
+    try {
+        std::vector<BeforeRelink> before;
+        before.reserve(rows.size());
+        for (const NewLocation& to : rows) {
+            const Record& r = At(to.row);
+            before.push_back(
+                BeforeRelink{to.row, r.image, r.prefixed, LoadCheck(r), r.form, r.relinked, {}});
+            if (r.relinked != 0) before.back().path = relinked_.at(to.row);
+        }
+        std::vector<std::u16string> paths;
+        paths.reserve(rows.size());
+        for (const NewLocation& to : rows)
+            paths.push_back(to.path);
+        undo_.reserve(undo_.size() + 1);
+        // Every row's key is in the map before any row changes; a key added for nothing is
+        // taken out again.
+        std::vector<std::size_t> added;
+        added.reserve(rows.size());
+        try {
+            for (const NewLocation& to : rows)
+                if (relinked_.try_emplace(to.row).second) added.push_back(to.row);
+        } catch (const std::bad_alloc&) {
+            for (const std::size_t row : added)
+                relinked_.erase(row);
+            return false;
+        }
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const std::size_t row = rows[i].row;
+            relinked_.find(row)->second.swap(paths[i]);
+            Record& r = At(row);
+            r.relinked = 1;
+            r.prefixed = 0;
+            r.form = LocationForm::Path;
+            Put(row, kExists | kChecked);
+        }
+        undo_.push_back(std::move(before));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+bool PlaylistStore::UndoRelink(std::vector<std::size_t>* rows) {
+    if (undo_.empty()) return false;
+    if (rows != nullptr) {
+        try {
+            rows->reserve(rows->size() + undo_.back().size());
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
+    std::vector<BeforeRelink> step = std::move(undo_.back());
+    undo_.pop_back();
+    // Backwards, so that a row given twice in one step ends as it was before the first.
+    for (std::size_t i = step.size(); i-- > 0;) {
+        BeforeRelink& b = step[i];
+        Record& r = At(b.row);
+        r.image = b.image;
+        r.prefixed = b.prefixed;
+        r.form = b.form;
+        r.relinked = b.relinked;
+        Put(b.row, b.check);
+        if (b.relinked != 0)
+            relinked_.find(b.row)->second.swap(b.path);
+        else
+            relinked_.erase(b.row);
+        if (rows != nullptr) rows->push_back(b.row);
+    }
+    return true;
 }
 
 }  // namespace sonvista
