@@ -1,5 +1,7 @@
 #include "app/command_rules.h"
 
+#include <algorithm>
+
 #include "app/commands.h"
 
 namespace sonvista::app {
@@ -12,18 +14,21 @@ RowKind KindOfRow(const PlaylistStore& store, std::size_t row) noexcept {
     return store.Exists(row) ? RowKind::Existing : RowKind::Missing;
 }
 
-CommandFacts FactsOf(const PlaylistStore& store, const SelectedRows& selection,
+CommandFacts FactsOf(const PlaylistStore& store, const RowView& view, const SelectedRows& selection,
                      std::size_t selected) {
     CommandFacts facts;
-    facts.rows = store.Count();
+    facts.rows = view.Count();
     facts.selected = selected;
     if (selected == 0 || selected > kRowsAtOnce) return facts;
     selection.ForEachRange([&](int from, int to) {
-        for (int row = from; row <= to; ++row) {
-            const RowKind kind = KindOfRow(store, static_cast<std::size_t>(row));
-            facts.selectedExisting |= kind == RowKind::Existing;
-            facts.selectedLocatable |= kind == RowKind::Existing || kind == RowKind::Missing;
-        }
+        const auto first = static_cast<std::size_t>(from);
+        if (first >= view.Count()) return;
+        view.ForEachRow(
+            first, std::min(static_cast<std::size_t>(to), view.Count() - 1), [&](std::size_t row) {
+                const RowKind kind = KindOfRow(store, row);
+                facts.selectedExisting |= kind == RowKind::Existing;
+                facts.selectedLocatable |= kind == RowKind::Existing || kind == RowKind::Missing;
+            });
     });
     return facts;
 }

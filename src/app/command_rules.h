@@ -5,6 +5,7 @@
 
 #include <cstddef>
 
+#include "core/row_view.h"
 #include "core/selection.h"
 #include "core/store.h"
 
@@ -35,9 +36,9 @@ struct CommandFacts {
     bool filterBox = false;  // the window has a filter box
 };
 
-// The facts for the rows shown and the selection; the selected rows are looked at only when
-// there are at most kRowsAtOnce of them.
-CommandFacts FactsOf(const PlaylistStore& store, const SelectedRows& selection,
+// The facts for the rows `view` shows and the selection (view positions, `selected` of them);
+// the selected rows are looked at only when there are at most kRowsAtOnce of them.
+CommandFacts FactsOf(const PlaylistStore& store, const RowView& view, const SelectedRows& selection,
                      std::size_t selected);
 
 // Whether the command with this id (commands.h) may run now. An unknown id never may.

@@ -5,15 +5,16 @@
 #include <string>
 
 #include "core/dropfiles.h"
+#include "core/row_view.h"
 #include "core/selection.h"
 #include "core/store.h"
 
 namespace sonvista::app {
 
-// The selected rows in list order, one line each, joined by CR LF with no line end after the
-// last: a row's file as its full path in double quotes; a stream or a device as the row lists
-// it, without quotes.
-std::u16string PathsText(const PlaylistStore& store, const SelectedRows& selection,
-                         PathResolver& resolver);
+// The selected rows (view positions) in the view's order, one line each, joined by CR LF with
+// no line end after the last: a row's file as its full path in double quotes; a stream or a
+// device as the row lists it, without quotes.
+std::u16string PathsText(const PlaylistStore& store, const RowView& view,
+                         const SelectedRows& selection, PathResolver& resolver);
 
 }  // namespace sonvista::app

@@ -4,6 +4,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cwchar>
@@ -16,6 +17,7 @@
 #include "app/command_rules.h"
 #include "app/copy_as_path.h"
 #include "core/dropfiles.h"
+#include "core/row_view.h"
 #include "platform/playlist_file.h"
 #include "platform/shell_actions.h"
 #include "platform/xml_playlist.h"
@@ -124,10 +126,24 @@ constexpr const wchar_t* kNoPrograms = L"Sonvista does not start programs from a
 // What Open says of a file whose type no program is set to open.
 constexpr const wchar_t* kNoProgramSet = L"No program is set to open files of this type.";
 
-constexpr sonvista::ui::TListColumnDef kListColumns[] = {
-    {"Name", 200},
-    {"Location", 365},
+// The list's columns: caption and width, the text a row shows in each, and what a sort on it
+// orders by. Typing in the list finds rows by the first, the name, as Explorer's list does.
+struct ColumnDef {
+    sonvista::ui::TListColumnDef Header;
+    void (sonvista::PlaylistStore::*Text)(std::size_t row, char16_t* buffer,
+                                          std::size_t room) const;
+    sonvista::SortText SortKey;
 };
+constexpr ColumnDef kColumns[] = {
+    {{"Name", 200}, &sonvista::PlaylistStore::ShownName, sonvista::SortText::Name},
+    {{"Location", 365}, &sonvista::PlaylistStore::ShownLocation, sonvista::SortText::Location},
+};
+constexpr auto kListColumns = [] {
+    std::array<sonvista::ui::TListColumnDef, std::size(kColumns)> headers{};
+    for (std::size_t i = 0; i < headers.size(); ++i)
+        headers[i] = kColumns[i].Header;
+    return headers;
+}();
 
 constexpr const char* kPlaylistFilter =
     "Playlists (*.m3u;*.m3u8;*.pls;*.wpl;*.xspf)|*.m3u;*.m3u8;*.pls;*.wpl;*.xspf|"
@@ -206,14 +222,16 @@ MainWindow::MainWindow() {
     List.OnActivate = [this] { RunCommand(ID_OPEN_FILE); };
     List.OnContextMenu = [this](POINT at, int row) { OnListContextMenu(at, row); };
     List.OnGetText = [this](int row, int column, wchar_t* text, std::size_t room) {
-        auto* buffer = reinterpret_cast<char16_t*>(text);
-        if (column == 0)
-            PlaylistRows.ShownName(static_cast<std::size_t>(row), buffer, room);
-        else
-            PlaylistRows.ShownLocation(static_cast<std::size_t>(row), buffer, room);
+        if (column < 0 || static_cast<std::size_t>(column) >= std::size(kColumns)) {
+            text[0] = L'\0';
+            return;
+        }
+        (PlaylistRows.*kColumns[column].Text)(View.RowAt(static_cast<std::size_t>(row)),
+                                              reinterpret_cast<char16_t*>(text), room);
     };
     List.OnGetImage = [this](int row) { return RowImage(row); };
     List.OnBeginDrag = [this](int row, POINT at) { OnListBeginDrag(row, at); };
+    List.OnColumnClick = [this](int column) { OnSortColumn(column); };
 
     OpenDialog.Filter = kPlaylistFilter;
     OpenDialog.FilterIndex = 1;
@@ -252,8 +270,7 @@ LRESULT MainWindow::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 
         case WM_INITMENUPOPUP: {
             // Every menu's items follow their commands' rules, decided once per menu shown.
-            const sonvista::app::CommandFacts facts = sonvista::app::FactsOf(
-                PlaylistRows, List.Selection(), static_cast<std::size_t>(List.SelectedCount()));
+            const sonvista::app::CommandFacts facts = Facts();
             sonvista::ui::EnableMenuItems(reinterpret_cast<HMENU>(wParam), [&](UINT id) {
                 return sonvista::app::CommandEnabled(id, facts);
             });
@@ -316,15 +333,17 @@ void MainWindow::RunCommand(UINT id) {
 }
 
 bool MainWindow::CommandEnabled(UINT id) {
-    return sonvista::app::CommandEnabled(
-        id, sonvista::app::FactsOf(PlaylistRows, List.Selection(),
-                                   static_cast<std::size_t>(List.SelectedCount())));
+    return sonvista::app::CommandEnabled(id, Facts());
+}
+
+sonvista::app::CommandFacts MainWindow::Facts() {
+    return sonvista::app::FactsOf(PlaylistRows, View, List.Selection(),
+                                  static_cast<std::size_t>(List.SelectedCount()));
 }
 
 void MainWindow::UpdateToolBar() {
     if (!ToolBar.Handle()) return;
-    const sonvista::app::CommandFacts facts = sonvista::app::FactsOf(
-        PlaylistRows, List.Selection(), static_cast<std::size_t>(List.SelectedCount()));
+    const sonvista::app::CommandFacts facts = Facts();
     for (const sonvista::ui::TToolButtonDef& button : kToolBarButtons)
         ToolBar.EnableButton(button.Id,
                              sonvista::app::CommandEnabled(static_cast<UINT>(button.Id), facts));
@@ -356,6 +375,8 @@ void MainWindow::ClearList() {
     EndChecking();
     List.Clear();
     PlaylistRows.Clear();
+    View.Reset(0);
+    List.SetSortArrow(-1, 0);
     UpdateToolBar();
 }
 
@@ -405,7 +426,8 @@ void MainWindow::LoadPlaylistFile(const std::wstring& path) {
             sonvista::win::EntryReaderFor(head, widePath);
         PlaylistOnNetwork = Checker->OnNetwork(std::u16string(widePath));
         result = Load.Start(*reader, widePath, Playlist);
-        List.SetCount(static_cast<int>(PlaylistRows.Count()));
+        View.Reset(PlaylistRows.Count());
+        List.SetCount(static_cast<int>(View.Count()));
         UpdateToolBar();
         CheckTimer = SetTimer(Handle(), kCheckTimerId, kCheckEvery, nullptr);
         StatusShown = GetTickCount() - kStatusEvery;
@@ -487,7 +509,7 @@ void MainWindow::EndChecking() {
 }
 
 int MainWindow::RowImage(int row) const {
-    const int image = Load.RowImage(static_cast<std::size_t>(row));
+    const int image = Load.RowImage(View.RowAt(static_cast<std::size_t>(row)));
     // The globe and the hourglass come after the type icons.
     if (image == sonvista::kNotAskedImage) return TypeCache.ExtCount() + 1;
     if (image == sonvista::kCheckingImage) return TypeCache.ExtCount() + 2;
@@ -538,8 +560,8 @@ void MainWindow::OnListKeyUp(WORD& key) {
 }
 
 sonvista::win::FileListBlocks MainWindow::SelectionBlocks() {
-    const sonvista::StagedCopy staged =
-        sonvista::StageSelection(PlaylistRows, List.Selection(), Paths, DropBuffer, TextBuffer);
+    const sonvista::StagedCopy staged = sonvista::StageSelection(
+        PlaylistRows, View, List.Selection(), Paths, DropBuffer, TextBuffer);
     sonvista::win::FileListBlocks blocks = sonvista::win::BuildFileListBlocks(
         std::span<const char16_t>(DropBuffer.data(), staged.files),
         std::span<const char16_t>(TextBuffer.data(), staged.text));
@@ -557,7 +579,8 @@ void MainWindow::OnCopy() {
 }
 
 void MainWindow::OnCopyAsPath() {
-    const std::u16string text = sonvista::app::PathsText(PlaylistRows, List.Selection(), Paths);
+    const std::u16string text =
+        sonvista::app::PathsText(PlaylistRows, View, List.Selection(), Paths);
     sonvista::win::FileListBlocks blocks =
         sonvista::win::BuildFileListBlocks({}, std::span<const char16_t>(text));
     if (!blocks) {
@@ -573,7 +596,7 @@ void MainWindow::OnSelectAll() {
 
 void MainWindow::OnSelectMissing() {
     List.SelectWhere([this](int row) {
-        return sonvista::app::KindOfRow(PlaylistRows, static_cast<std::size_t>(row)) ==
+        return sonvista::app::KindOfRow(PlaylistRows, View.RowAt(static_cast<std::size_t>(row))) ==
                sonvista::app::RowKind::Missing;
     });
 }
@@ -588,21 +611,47 @@ std::vector<std::wstring> MainWindow::SelectedFilePaths(bool missingToo) {
     std::vector<std::wstring> paths;
     std::u16string location;
     std::u16string full;
-    List.Selection().ForEachRange([&](int from, int to) {
-        for (int row = from; row <= to && paths.size() < sonvista::app::kRowsAtOnce; ++row) {
-            const sonvista::app::RowKind kind =
-                sonvista::app::KindOfRow(PlaylistRows, static_cast<std::size_t>(row));
-            if (kind != sonvista::app::RowKind::Existing &&
-                !(missingToo && kind == sonvista::app::RowKind::Missing))
-                continue;
-            PlaylistRows.LocationText(static_cast<std::size_t>(row), location);
-            location.resize(sonvista::UpToNul(std::u16string_view(location)).size());
-            // Resolved as the checks resolved it: against this process's current directories.
-            if (!sonvista::win::FullPathName(location.c_str(), full)) continue;
+    ForEachSelectedRow([&](std::size_t row) {
+        if (paths.size() >= sonvista::app::kRowsAtOnce) return;
+        const sonvista::app::RowKind kind = sonvista::app::KindOfRow(PlaylistRows, row);
+        if (kind != sonvista::app::RowKind::Existing &&
+            !(missingToo && kind == sonvista::app::RowKind::Missing))
+            return;
+        PlaylistRows.LocationText(row, location);
+        location.resize(sonvista::UpToNul(std::u16string_view(location)).size());
+        // Resolved as the checks resolved it: against this process's current directories.
+        if (sonvista::win::FullPathName(location.c_str(), full))
             paths.emplace_back(full.begin(), full.end());
-        }
     });
     return paths;
+}
+
+void MainWindow::OnSortColumn(int column) {
+    if (column < 0 || static_cast<std::size_t>(column) >= std::size(kColumns)) return;
+    // Ascending, descending, then the file's order again.
+    const sonvista::SortText key = kColumns[column].SortKey;
+    sonvista::SortDirection direction = sonvista::SortDirection::Ascending;
+    if (View.Direction() != sonvista::SortDirection::None && View.SortedOn() == key)
+        direction = View.Direction() == sonvista::SortDirection::Ascending
+                        ? sonvista::SortDirection::Descending
+                        : sonvista::SortDirection::None;
+    // The same rows stay selected, and the focused one in sight.
+    std::vector<bool> selected(PlaylistRows.Count());
+    ForEachSelectedRow([&](std::size_t row) { selected[row] = true; });
+    const int focusedAt = List.FocusedRow();
+    const std::size_t focused = focusedAt >= 0 && static_cast<std::size_t>(focusedAt) < View.Count()
+                                    ? View.RowAt(static_cast<std::size_t>(focusedAt))
+                                    : sonvista::RowView::kHidden;
+    if (!View.Sort(PlaylistRows, key, direction))
+        throw sonvista::ui::Exception("Not enough memory to sort the entries");
+    List.SetSortArrow(direction == sonvista::SortDirection::None ? -1 : column,
+                      direction == sonvista::SortDirection::Ascending ? 1 : -1);
+    List.SelectWhere([&](int at) { return selected[View.RowAt(static_cast<std::size_t>(at))]; });
+    if (focused != sonvista::RowView::kHidden) {
+        const std::size_t at = View.PositionOf(focused);
+        if (at != sonvista::RowView::kHidden) List.FocusRow(static_cast<int>(at));
+    }
+    List.RedrawVisible();
 }
 
 void MainWindow::OnOpenFile() {

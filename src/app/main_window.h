@@ -5,12 +5,15 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/command_rules.h"
 #include "app/commands.h"
 #include "core/playlist.h"
+#include "core/row_view.h"
 #include "core/store.h"
 #include "platform/clipboard.h"
 #include "platform/drag.h"
@@ -82,6 +85,9 @@ class MainWindow : public sonvista::ui::TForm {
     void OnSelectionChanged();
     // The row menu on rows, the other below them.
     void OnListContextMenu(POINT at, int row);
+    // A click on a column's header sorts the rows on it, ascending, then descending, then back
+    // in the file's order.
+    void OnSortColumn(int column);
     void OnDestroy();
     // Files dropped on the window (anywhere on it, the list included): the first one is opened
     // as a playlist, the rest are ignored. Nothing is taken while a modal dialog is up.
@@ -147,6 +153,18 @@ class MainWindow : public sonvista::ui::TForm {
     void PlaceOnClipboard(sonvista::win::FileListBlocks blocks);
     // The toolbar's buttons enabled by their commands' rules.
     void UpdateToolBar();
+    // What the commands' rules look at now.
+    sonvista::app::CommandFacts Facts();
+    // Calls fn(row) for the store row of each selected row, in the order the list shows them.
+    template <class Fn>
+    void ForEachSelectedRow(Fn&& fn) {
+        const std::size_t shown = View.Count();
+        List.Selection().ForEachRange([&](int from, int to) {
+            const auto first = static_cast<std::size_t>(from);
+            if (first < shown)
+                View.ForEachRow(first, std::min(static_cast<std::size_t>(to), shown - 1), fn);
+        });
+    }
     // The full paths of the selected rows whose files the row commands may act on (existing
     // ones, and missing ones with `missingToo`); the rule keeps them to a few.
     std::vector<std::wstring> SelectedFilePaths(bool missingToo);
@@ -157,6 +175,8 @@ class MainWindow : public sonvista::ui::TForm {
     sonvista::TypeIconCache TypeCache;
     // The rows of the playlist on show: names, locations as read, images.
     sonvista::PlaylistStore PlaylistRows;
+    // The order and the filter the list shows them in; the list's rows are its positions.
+    sonvista::RowView View;
     // Appends each new type's shell icon to TypeImages; let go with the window.
     std::unique_ptr<sonvista::win::ShellTypeIcons> TypeIcons;
     sonvista::win::SystemPathResolver Paths;  // the copy's full paths

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "core/paths.h"
+#include "core/row_view.h"
 
 namespace sonvista {
 namespace {
@@ -38,9 +39,12 @@ void WriteDropBlock(std::span<const char16_t> staged, std::span<unsigned char> b
     std::fill(out, block.data() + block.size(), static_cast<unsigned char>(0));
 }
 
-StagedCopy StageSelection(const PlaylistStore& store, const SelectedRows& selection,
-                          PathResolver& resolver, std::vector<char16_t>& files,
-                          std::vector<char16_t>& text) {
+namespace {
+
+// Stages the store rows forEachRow(fn) hands to fn, in that order.
+template <class ForEachRow>
+StagedCopy Stage(const PlaylistStore& store, ForEachRow&& forEachRow, PathResolver& resolver,
+                 std::vector<char16_t>& files, std::vector<char16_t>& text) {
     StagedCopy staged;
     std::size_t& at = staged.files;
     std::u16string full;
@@ -58,31 +62,56 @@ StagedCopy StageSelection(const PlaylistStore& store, const SelectedRows& select
         staged.text = end;
         firstLine = false;
     };
-    const std::size_t rows = store.Count();
-    selection.ForEachRange([&](int from, int to) {
-        for (auto row = static_cast<std::size_t>(from);
-             row <= static_cast<std::size_t>(to) && row < rows; ++row) {
-            const std::size_t start = at;
-            if (!store.CopyText(row, files, at)) {
-                // No file to hand over; the text still names it as the row lists it.
-                store.LocationText(row, listed);
-                addLine(UpToNul(std::u16string_view(listed)));
-                continue;
-            }
-            files[at] = u'\0';  // CopyText leaves room for it
-            if (NeedsFullPath(std::u16string_view(files.data() + start, at - start)) &&
-                resolver.FullPath(files.data() + start, full)) {
-                if (files.size() < start + full.size() + 1)
-                    files.resize(std::max(files.size() * 2, start + full.size() + 1));
-                std::copy(full.begin(), full.end(),
-                          files.begin() + static_cast<std::ptrdiff_t>(start));
-                at = start + full.size();
-            }
-            addLine(std::u16string_view(files.data() + start, at - start));
-            files[at++] = u'\0';
+    forEachRow([&](std::size_t row) {
+        const std::size_t start = at;
+        if (!store.CopyText(row, files, at)) {
+            // No file to hand over; the text still names it as the row lists it.
+            store.LocationText(row, listed);
+            addLine(UpToNul(std::u16string_view(listed)));
+            return;
         }
+        files[at] = u'\0';  // CopyText leaves room for it
+        if (NeedsFullPath(std::u16string_view(files.data() + start, at - start)) &&
+            resolver.FullPath(files.data() + start, full)) {
+            if (files.size() < start + full.size() + 1)
+                files.resize(std::max(files.size() * 2, start + full.size() + 1));
+            std::copy(full.begin(), full.end(), files.begin() + static_cast<std::ptrdiff_t>(start));
+            at = start + full.size();
+        }
+        addLine(std::u16string_view(files.data() + start, at - start));
+        files[at++] = u'\0';
     });
     return staged;
+}
+
+}  // namespace
+
+StagedCopy StageSelection(const PlaylistStore& store, const SelectedRows& selection,
+                          PathResolver& resolver, std::vector<char16_t>& files,
+                          std::vector<char16_t>& text) {
+    const std::size_t rows = store.Count();
+    auto forEachRow = [&](auto&& fn) {
+        selection.ForEachRange([&](int from, int to) {
+            for (auto row = static_cast<std::size_t>(from);
+                 row <= static_cast<std::size_t>(to) && row < rows; ++row)
+                fn(row);
+        });
+    };
+    return Stage(store, forEachRow, resolver, files, text);
+}
+
+StagedCopy StageSelection(const PlaylistStore& store, const RowView& view,
+                          const SelectedRows& selection, PathResolver& resolver,
+                          std::vector<char16_t>& files, std::vector<char16_t>& text) {
+    const std::size_t shown = view.Count();
+    auto forEachRow = [&](auto&& fn) {
+        selection.ForEachRange([&](int from, int to) {
+            const auto first = static_cast<std::size_t>(from);
+            if (first >= shown) return;
+            view.ForEachRow(first, std::min(static_cast<std::size_t>(to), shown - 1), fn);
+        });
+    };
+    return Stage(store, forEachRow, resolver, files, text);
 }
 
 }  // namespace sonvista

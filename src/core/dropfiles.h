@@ -16,6 +16,8 @@
 
 namespace sonvista {
 
+class RowView;
+
 // Resolves a path relative to a current directory to the full path it names, against the
 // program's own current directories (those the existence test saw).
 class PathResolver {
@@ -44,6 +46,11 @@ struct StagedCopy {
 StagedCopy StageSelection(const PlaylistStore& store, const SelectedRows& selection,
                           PathResolver& resolver, std::vector<char16_t>& files,
                           std::vector<char16_t>& text);
+// The same for a list that shows the store through a view: `selection` holds view positions,
+// and the rows are staged in the view's order.
+StagedCopy StageSelection(const PlaylistStore& store, const RowView& view,
+                          const SelectedRows& selection, PathResolver& resolver,
+                          std::vector<char16_t>& files, std::vector<char16_t>& text);
 
 inline constexpr std::size_t kDropHeaderSize = 20;
 inline constexpr std::size_t kDropTrailerSize = 5;

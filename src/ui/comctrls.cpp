@@ -228,6 +228,29 @@ int TListView::FocusedRow() const {
         Perform(LVM_GETNEXTITEM, static_cast<WPARAM>(-1), MAKELPARAM(LVNI_FOCUSED, 0)));
 }
 
+void TListView::FocusRow(int row) {
+    if (row < 0 || row >= Count()) return;
+    LVITEMA state{};
+    state.stateMask = LVIS_FOCUSED;
+    state.state = LVIS_FOCUSED;
+    Perform(LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&state));
+    Perform(LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
+}
+
+void TListView::SetSortArrow(int column, int direction) {
+    const auto header = reinterpret_cast<HWND>(Perform(LVM_GETHEADER, 0, 0));
+    const int count = static_cast<int>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        HDITEMW item{};
+        item.mask = HDI_FORMAT;
+        SendMessageW(header, HDM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+        item.fmt &= ~(HDF_SORTUP | HDF_SORTDOWN);
+        if (i == column && direction > 0) item.fmt |= HDF_SORTUP;
+        if (i == column && direction < 0) item.fmt |= HDF_SORTDOWN;
+        SendMessageW(header, HDM_SETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+    }
+}
+
 void TListView::ContextMenu(WPARAM wParam, LPARAM lParam) {
     if (!OnContextMenu || reinterpret_cast<HWND>(wParam) != Handle()) return;  // the header's
     if (lParam == -1) {
@@ -306,6 +329,9 @@ LRESULT TListView::Notify(NMHDR& header) {
             if (OnBeginDrag) OnBeginDrag(drag.iItem, drag.ptAction);
             return 0;
         }
+        case LVN_COLUMNCLICK:
+            if (OnColumnClick) OnColumnClick(reinterpret_cast<const NMLISTVIEW&>(header).iSubItem);
+            return 0;
         case LVN_ITEMACTIVATE:
             if (OnActivate) OnActivate();
             return 0;

@@ -95,6 +95,11 @@ class TListView : public TWinControl {
     void InvertSelection();
     // The row that has the focus rectangle, or -1.
     int FocusedRow() const;
+    // Gives `row` the focus rectangle and brings it into sight.
+    void FocusRow(int row);
+    // The header's arrow on `column`: up for ascending (> 0), down for descending (< 0), none
+    // (0); every other column loses its arrow.
+    void SetSortArrow(int column, int direction);
     // Draws the rows in sight again, asking for what they show; the others wait until they
     // come into sight.
     void RedrawVisible();
@@ -122,6 +127,8 @@ class TListView : public TWinControl {
     std::function<void(int row, int column, wchar_t* text, std::size_t room)> OnGetText;
     // A row's image in the small image list.
     std::function<int(int row)> OnGetImage;
+    // A column's header was clicked.
+    std::function<void(int column)> OnColumnClick;
     // A row was activated: Enter, or a double-click on it.
     std::function<void()> OnActivate;
     // A context menu is asked for at `at` (screen coordinates): by the right button, on the

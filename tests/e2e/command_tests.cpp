@@ -30,15 +30,16 @@ enum {
     kRows
 };
 
-// The registered type: opened with Notepad, through a class of its own as an installer
-// registers it.
+// The registered type, through a class of its own as an installer registers it: its program
+// copies the document to C:\test\cmd\opened.txt, for the test to see that it was given it.
 bool RegisterDocumentType(bool on) {
     if (!on) {
         const bool type = RegDeleteTreeA(HKEY_CLASSES_ROOT, ".svdoc") == ERROR_SUCCESS;
         return RegDeleteTreeA(HKEY_CLASSES_ROOT, "svdocfile") == ERROR_SUCCESS && type;
     }
     const char name[] = "svdocfile";
-    const char command[] = "C:\\windows\\notepad.exe \"%1\"";
+    const char command[] =
+        "C:\\windows\\system32\\cmd.exe /c copy \"%1\" C:\\test\\cmd\\opened.txt";
     return RegSetKeyValueA(HKEY_CLASSES_ROOT, ".svdoc", nullptr, REG_SZ, name, sizeof name) ==
                ERROR_SUCCESS &&
            RegSetKeyValueA(HKEY_CLASSES_ROOT, "svdocfile\\shell\\open\\command", nullptr, REG_SZ,
@@ -143,7 +144,98 @@ std::string Names(const std::vector<std::pair<DWORD, std::string>>& processes) {
     return names.empty() ? "none" : names;
 }
 
+// The list's header, the screen rectangle of a column's button on it, and the arrow it shows:
+// 1 up, -1 down, 0 none.
+HWND HeaderOf(Target& t) {
+    return FindDescendant(t.list, [](HWND w) { return ClassOf(w) == "SysHeader32"; });
+}
+RECT HeaderItemRect(Target& t, int column) {
+    HWND header = HeaderOf(t);
+    Remote mem(t.process, sizeof(RECT));
+    RECT r{};
+    SendMessageW(header, HDM_GETITEMRECT, static_cast<WPARAM>(column),
+                 reinterpret_cast<LPARAM>(mem.At()));
+    mem.Read(&r, sizeof r, mem.At());
+    MapWindowPoints(header, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+int HeaderArrow(Target& t, int column) {
+    HWND header = HeaderOf(t);
+    Remote mem(t.process, sizeof(HDITEMW));
+    HDITEMW item{};
+    item.mask = HDI_FORMAT;
+    mem.Write(&item, sizeof item);
+    SendMessageW(header, HDM_GETITEMW, static_cast<WPARAM>(column),
+                 reinterpret_cast<LPARAM>(mem.At()));
+    mem.Read(&item, sizeof item, mem.At());
+    return (item.fmt & HDF_SORTUP) ? 1 : (item.fmt & HDF_SORTDOWN) ? -1 : 0;
+}
+
+std::string Names(Target& t) {
+    std::string names;
+    for (int i = 0; i < t.RowCount(); ++i) {
+        if (i > 0) names += ',';
+        names += t.GetRow(i).name;
+    }
+    return names;
+}
+
 }  // namespace
+
+void SortScenario() {
+    BeginScenario("sort");
+    const char list[] = "C:\\test\\cmd\\sort.m3u";
+    CreateDirectoryA(kDir, nullptr);
+    WriteBytes(list,
+               "#EXTINF:1,b10\r\nC:\\test\\cmd\\s1.mp3\r\n#EXTINF:1,B2\r\nC:\\test\\cmd\\s2.mp3\r\n"
+               "#EXTINF:1,c\r\nC:\\test\\cmd\\s3.mp3\r\n#EXTINF:1,a\r\nC:\\test\\cmd\\s4.mp3\r\n"
+               "#EXTINF:1,b2\r\nC:\\test\\cmd\\s5.mp3\r\n");
+    Target t;
+    if (!t.Start()) return;
+    if (!Check(t.OpenPlaylist(list) && t.RowCount() == 5, "sort.m3u is listed")) return;
+    // B2 (row 1) selected with c (row 2), c focused.
+    Click(t.RowPoint(1));
+    Click(t.RowPoint(2), true);
+    struct Step {
+        const char* what;
+        const char* names;
+        int arrow;
+        int b2, c;  // where B2 and c are then
+    };
+    const Step steps[] = {
+        {"the first click sorts by name, ascending, numbers by value, case aside, ties in file "
+         "order",
+         "a,B2,b2,b10,c", 1, 1, 4},
+        {"the second click sorts descending, ties still in file order", "c,b10,B2,b2,a", -1, 2, 0},
+        {"the third click goes back to the file's order, with no arrow", "b10,B2,c,a,b2", 0, 1, 2},
+    };
+    for (const Step& step : steps) {
+        Click(Center(HeaderItemRect(t, 0)));
+        Check(WaitUntil([&] { return Names(t) == step.names; }, 3000), step.what, Names(t));
+        Check(HeaderArrow(t, 0) == step.arrow && HeaderArrow(t, 1) == 0,
+              std::string(step.what) + ": the Name header's arrow",
+              Format("%d %d", HeaderArrow(t, 0), HeaderArrow(t, 1)));
+        Check(t.SelectedCount() == 2 && t.GetRow(step.b2).selected && t.GetRow(step.c).selected,
+              std::string(step.what) + ": B2 and c stay selected",
+              Format("%d selected", t.SelectedCount()));
+        Check(t.FocusedRow() == step.c, std::string(step.what) + ": c keeps the focus",
+              Format("%d", t.FocusedRow()));
+        if (step.arrow == 1) {
+            // Copy gives the rows in the order shown.
+            ClipboardClear();
+            Chord({VK_CONTROL, 'C'});
+            CheckDrop(std::string(step.what) + ": Ctrl+C copies B2 before c",
+                      {L"C:\\test\\cmd\\s2.mp3", L"C:\\test\\cmd\\s3.mp3"});
+        }
+        if (step.arrow == -1) {
+            ClipboardClear();
+            Chord({VK_CONTROL, 'C'});
+            CheckDrop(std::string(step.what) + ": Ctrl+C copies c before B2",
+                      {L"C:\\test\\cmd\\s3.mp3", L"C:\\test\\cmd\\s2.mp3"});
+        }
+    }
+    t.Close();
+}
 
 void EditMenuScenario() {
     BeginScenario("edit-menu");
@@ -260,9 +352,10 @@ void CopyAsPathScenario() {
 
 void OpenSafetyScenario() {
     BeginScenario("open-safety");
+    // Registered before the program starts, as a program installed earlier is.
+    if (!Check(RegisterDocumentType(true), "the type .svdoc is registered")) return;
     Target t;
     if (!StartWithCommandList(t)) return;
-    if (!Check(RegisterDocumentType(true), "the type .svdoc is registered")) return;
     const std::string kRefused = "Sonvista does not start programs from a playlist.";
     const std::string kNoProgram = "No program is set to open files of this type.";
     struct Case {
@@ -313,26 +406,15 @@ void OpenSafetyScenario() {
               Names(started));
     }
     // A document opens with the program its type names.
-    {
-        const std::set<DWORD> before = Processes();
-        DoubleClick(t.RowPoint(kDocument));
-        std::vector<std::pair<DWORD, std::string>> started;
-        WaitUntil(
-            [&] {
-                started = NewProcesses(before);
-                return !started.empty();
-            },
-            10000);
-        Check(started.size() == 1 && started[0].second == "notepad.exe",
-              "a double-click on a document opens it with the program its type names",
-              Names(started));
-        for (const auto& [id, name] : started) {
-            if (HANDLE p = OpenProcess(PROCESS_TERMINATE, FALSE, id)) {
-                TerminateProcess(p, 0);
-                CloseHandle(p);
-            }
-        }
-    }
+    DeleteFileA("C:\\test\\cmd\\opened.txt");
+    Click(t.RowPoint(kDocument));
+    Tap(VK_RETURN);
+    Check(WaitUntil(
+              [] {
+                  return GetFileAttributesA("C:\\test\\cmd\\opened.txt") != INVALID_FILE_ATTRIBUTES;
+              },
+              10000),
+          "Enter on a document hands it to the program its type names");
     RegisterDocumentType(false);
     t.Close();
 }

@@ -42,12 +42,13 @@ E2E_SCENARIO("ranges", RangesScenario, "copy")
 E2E_SCENARIO("drag-out", DragOutScenario, "copy")
 E2E_SCENARIO("drag-onto-itself", DragOntoItselfScenario, "copy")
 
-// The list's commands: the Edit menu, the rows' context menu, Copy as path, and what Open
-// never starts
+// The list's commands: the Edit menu, the rows' context menu, Copy as path, what Open never
+// starts, and sorting by a header's click
 E2E_SCENARIO("edit-menu", EditMenuScenario, "commands")
 E2E_SCENARIO("row-menu", RowMenuScenario, "commands")
 E2E_SCENARIO("copy-as-path", CopyAsPathScenario, "commands")
 E2E_SCENARIO("open-safety", OpenSafetyScenario, "commands")
+E2E_SCENARIO("sort", SortScenario, "commands")
 
 // Opening from outside: the command line and drops
 E2E_SCENARIO("command-line", CommandLineScenario, "opening")

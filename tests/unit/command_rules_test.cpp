@@ -29,7 +29,9 @@ class CommandRules : public ::testing::Test {
         SelectedRows selection;
         for (int row : rows)
             selection.Set(row, row, true);
-        return FactsOf(store, selection, rows.size());
+        RowView view;
+        view.Reset(store.Count());
+        return FactsOf(store, view, selection, rows.size());
     }
     PlaylistStore store;
 };
@@ -67,15 +69,17 @@ TEST_F(CommandRules, RowCommandsFollowTheSelectedRowsKind) {
 TEST_F(CommandRules, ManyRowsAreNeverOpenedAtOnce) {
     PlaylistStore many;
     many.Begin(u"C:\\a.m3u");
+    RowView view;
     SelectedRows selection;
     for (std::size_t row = 0; row <= kRowsAtOnce; ++row) {
         ASSERT_TRUE(many.Append("", "C:\\a.mp3"));
         many.SetChecked(row, PlaylistStore::kExists);
     }
+    view.Reset(many.Count());
     selection.Set(0, static_cast<int>(kRowsAtOnce) - 1, true);
-    EXPECT_TRUE(CommandEnabled(ID_OPEN_FILE, FactsOf(many, selection, kRowsAtOnce)));
+    EXPECT_TRUE(CommandEnabled(ID_OPEN_FILE, FactsOf(many, view, selection, kRowsAtOnce)));
     selection.Set(0, static_cast<int>(kRowsAtOnce), true);
-    const CommandFacts facts = FactsOf(many, selection, kRowsAtOnce + 1);
+    const CommandFacts facts = FactsOf(many, view, selection, kRowsAtOnce + 1);
     for (unsigned id : {ID_OPEN_FILE, ID_OPEN_FILE_LOCATION, ID_PROPERTIES})
         EXPECT_FALSE(CommandEnabled(id, facts)) << "command " << id;
     EXPECT_TRUE(CommandEnabled(ID_COPY, facts));
@@ -83,7 +87,7 @@ TEST_F(CommandRules, ManyRowsAreNeverOpenedAtOnce) {
 
 TEST(CommandRulesEmpty, AnEmptyListOffersOpenAndTheDialogsOnly) {
     PlaylistStore store;
-    const CommandFacts facts = FactsOf(store, SelectedRows(), 0);
+    const CommandFacts facts = FactsOf(store, RowView(), SelectedRows(), 0);
     for (unsigned id : {ID_OPEN, ID_ABOUT, ID_AUTHOR, ID_EXIT})
         EXPECT_TRUE(CommandEnabled(id, facts)) << "command " << id;
     for (unsigned id :
@@ -107,13 +111,18 @@ TEST(CopyAsPath, QuotesEveryFullPathAndGivesStreamsAsListed) {
     for (const char* location : {"C:\\a b.mp3", "music/b.mp3", "http://radio/live?x=\"1\"",
                                  "\\\\.\\COM1", "\\\\server\\share\\c.mp3"})
         ASSERT_TRUE(store.Append("", location));
+    RowView view;
+    view.Reset(store.Count());
     SelectedRows selection;
     selection.Set(0, 4, true);
-    EXPECT_EQ(PathsText(store, selection, resolver),
+    EXPECT_EQ(PathsText(store, view, selection, resolver),
               u"\"C:\\a b.mp3\"\r\n\"D:\\lists\\music\\b.mp3\"\r\nhttp://radio/live?x=\"1\"\r\n"
               u"\\\\.\\COM1\r\n\"\\\\server\\share\\c.mp3\"");
-    selection.Set(1, 4, false);
-    EXPECT_EQ(PathsText(store, selection, resolver), u"\"C:\\a b.mp3\"");
+    // In the order the list shows: sorted on the location, from the last.
+    ASSERT_TRUE(view.Sort(store, SortText::Location, SortDirection::Descending));
+    selection.Set(2, 4, false);
+    EXPECT_EQ(PathsText(store, view, selection, resolver),
+              u"http://radio/live?x=\"1\"\r\n\"D:\\lists\\music\\b.mp3\"");
 }
 
 }  // namespace
