@@ -17,6 +17,7 @@
 #include "app/command_rules.h"
 #include "app/copy_as_path.h"
 #include "core/dropfiles.h"
+#include "core/row_counts.h"
 #include "core/row_view.h"
 #include "platform/playlist_file.h"
 #include "platform/shell_actions.h"
@@ -164,12 +165,26 @@ constexpr DWORD kStatusEvery = 100;  // ms
 constexpr std::size_t kImagesAtOnce = 4096;
 constexpr std::chrono::milliseconds kImagesFor{25};
 
-// 1234567 as "1,234,567".
+// 1234567 as the user writes it ("1,234,567" in English): digits grouped, no decimals.
 std::wstring Grouped(std::size_t n) {
-    std::wstring digits = std::to_wstring(n);
-    for (std::size_t at = digits.size(); at > 3; at -= 3)
-        digits.insert(at - 3, 1, L',');
-    return digits;
+    const std::wstring digits = std::to_wstring(n);
+    wchar_t decimal[8] = L".";
+    wchar_t thousand[8] = L",";
+    GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, decimal,
+                    static_cast<int>(std::size(decimal)));
+    GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_STHOUSAND, thousand,
+                    static_cast<int>(std::size(thousand)));
+    NUMBERFMTW format{};
+    format.NumDigits = 0;
+    format.LeadingZero = 0;
+    format.Grouping = 3;
+    format.lpDecimalSep = decimal;
+    format.lpThousandSep = thousand;
+    format.NegativeOrder = 1;
+    wchar_t out[64];
+    const int written = GetNumberFormatEx(LOCALE_NAME_USER_DEFAULT, 0, digits.c_str(), &format, out,
+                                          static_cast<int>(std::size(out)));
+    return written > 0 ? std::wstring(out) : digits;
 }
 
 }  // namespace
@@ -376,6 +391,8 @@ void MainWindow::ClearList() {
     List.Clear();
     PlaylistRows.Clear();
     View.Reset(0);
+    Counts = {};
+    ShowStatus();
     List.SetSortArrow(-1, 0);
     UpdateToolBar();
 }
@@ -500,7 +517,7 @@ void MainWindow::EndChecking() {
     CheckTimer = 0;
     ShownChecked = 0;
     CheckStopped = false;
-    StatusBar.SetText(L"");
+    CountAtRest();
     // Over the window, the cursor is the plain arrow again at once.
     POINT at{};
     const HWND under = GetCursorPos(&at) ? WindowFromPoint(at) : nullptr;
@@ -536,6 +553,29 @@ void MainWindow::ShowCentred(sonvista::ui::TForm& dialog) {
 
 void MainWindow::OnSelectionChanged() {
     UpdateToolBar();
+    ShowStatus();
+}
+
+void MainWindow::CountAtRest() {
+    Counts = sonvista::CountRows(PlaylistRows, View, List.Selection());
+    ShowStatus();
+}
+
+void MainWindow::ShowStatus() {
+    // While the checks go on the status says how far they are (OnCheckProgress).
+    if (Checking() || !StatusBar.Handle()) return;
+    if (Counts.entries == 0) return StatusBar.SetText(L"");
+    constexpr const wchar_t* kDot = L" \u00B7 ";
+    auto counted = [](std::size_t n, const wchar_t* one, const wchar_t* many) {
+        return Grouped(n) + (n == 1 ? one : many);
+    };
+    std::wstring text = counted(Counts.entries, L" entry", L" entries");
+    if (View.Filtered()) text = Grouped(View.Count()) + L" of " + text;
+    text += kDot + Grouped(Counts.missing) + L" missing";
+    text += kDot + counted(Counts.streams, L" stream", L" streams");
+    const auto selected = static_cast<std::size_t>(List.SelectedCount());
+    if (selected > 0) text += kDot + Grouped(selected) + L" selected";
+    StatusBar.SetText(text);
 }
 
 void MainWindow::OnListKeyDown(WORD& key) {

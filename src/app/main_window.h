@@ -13,6 +13,7 @@
 #include "app/command_rules.h"
 #include "app/commands.h"
 #include "core/playlist.h"
+#include "core/row_counts.h"
 #include "core/row_view.h"
 #include "core/store.h"
 #include "platform/clipboard.h"
@@ -153,6 +154,11 @@ class MainWindow : public sonvista::ui::TForm {
     void PlaceOnClipboard(sonvista::win::FileListBlocks blocks);
     // The toolbar's buttons enabled by their commands' rules.
     void UpdateToolBar();
+    // The status at rest: "1,234 entries · 12 missing · 3 streams", then "· 5 selected" while
+    // rows are selected; with a filter on, "12 of 1,234 entries". CountAtRest counts the rows
+    // (once the checks are over, and when the filter changes); ShowStatus writes them.
+    void CountAtRest();
+    void ShowStatus();
     // What the commands' rules look at now.
     sonvista::app::CommandFacts Facts();
     // Calls fn(row) for the store row of each selected row, in the order the list shows them.
@@ -177,6 +183,8 @@ class MainWindow : public sonvista::ui::TForm {
     sonvista::PlaylistStore PlaylistRows;
     // The order and the filter the list shows them in; the list's rows are its positions.
     sonvista::RowView View;
+    // The rows' counts at rest (the status bar's).
+    sonvista::RowCounts Counts;
     // Appends each new type's shell icon to TypeImages; let go with the window.
     std::unique_ptr<sonvista::win::ShellTypeIcons> TypeIcons;
     sonvista::win::SystemPathResolver Paths;  // the copy's full paths

@@ -237,6 +237,44 @@ void SortScenario() {
     t.Close();
 }
 
+void StatusScenario() {
+    BeginScenario("status");
+    Target t;
+    if (!StartWithCommandList(t)) return;
+    auto status = [&] { return TextOf(t.statusbar); };
+    const std::string rest = "11 entries \xB7 1 missing \xB7 1 stream";
+    Check(WaitUntil([&] { return status() == rest; }, 3000),
+          "at rest: the entries, the missing files and the streams", Quote(status()));
+    Click(t.RowPoint(kSong));
+    Click(t.RowPoint(kRadio), true);
+    Check(WaitUntil([&] { return status() == rest + " \xB7 2 selected"; }, 2000),
+          "with rows selected, how many", Quote(status()));
+    Click(t.RowPoint(kRadio), true);
+    Click(t.RowPoint(kSong), true);
+    Check(WaitUntil([&] { return status() == rest; }, 2000), "none selected: no count of them",
+          Quote(status()));
+    t.Close();
+
+    // Numbers grouped as the user writes them.
+    std::string big;
+    for (int i = 0; i < 1234; ++i)
+        big += Format("C:\\test\\cmd\\none%04d.mp3\r\n", i);
+    big += "http://radio.example/a\r\nhttp://radio.example/b\r\n";
+    WriteBytes("C:\\test\\cmd\\big.m3u", big);
+    Target b;
+    if (!b.Start() || !Check(b.OpenPlaylist("C:\\test\\cmd\\big.m3u"), "big.m3u is listed")) return;
+    Click(b.RowPoint(0));
+    Chord({VK_CONTROL, 'A'});
+    Check(WaitUntil(
+              [&] {
+                  return TextOf(b.statusbar) ==
+                         "1,236 entries \xB7 1,234 missing \xB7 2 streams \xB7 1,236 selected";
+              },
+              5000),
+          "numbers grouped by thousands", Quote(TextOf(b.statusbar)));
+    b.Close();
+}
+
 void EditMenuScenario() {
     BeginScenario("edit-menu");
     Target t;

@@ -754,7 +754,7 @@ bool Target::ConfirmOpenDialog(HWND dlg, const std::wstring& path, DWORD answerM
 }
 
 bool Target::Checked(DWORD timeoutMs) {
-    return WaitUntil([&] { return TextOf(statusbar).empty(); }, timeoutMs);
+    return WaitUntil([&] { return TextOf(statusbar).rfind("Checking", 0) != 0; }, timeoutMs);
 }
 
 bool Target::CancelOpenDialog(HWND dlg) {

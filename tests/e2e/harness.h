@@ -118,7 +118,7 @@ class Target {
     bool Close();  // WM_CLOSE, then waits for the process to end (terminates it if not)
     bool Exited(DWORD timeoutMs);
     bool Responsive(DWORD timeoutMs = 5000);  // the GUI thread answers a sent message in time
-    // Waits until the rows' checks are over: the status bar says nothing.
+    // Waits until the rows' checks are over: the status bar no longer says "Checking".
     bool Checked(DWORD timeoutMs = 60000);
     bool Alive();
     DWORD ExitCode();

@@ -32,6 +32,19 @@ std::string SlowPlaylist() {
 }
 
 // What the status bar says, in UTF-16.
+// The status at rest for `n` rows, none missing and no stream, `selected` of them selected.
+std::wstring SaysAtRest(int n, int selected) {
+    auto grouped = [](int v) {
+        std::wstring digits = std::to_wstring(v);
+        for (std::size_t at = digits.size(); at > 3; at -= 3)
+            digits.insert(at - 3, 1, L',');
+        return digits;
+    };
+    std::wstring text = grouped(n) + L" entries \u00B7 0 missing \u00B7 0 streams";
+    if (selected > 0) text += L" \u00B7 " + grouped(selected) + L" selected";
+    return text;
+}
+
 std::wstring StatusText(Target& t) {
     wchar_t text[256] = {};
     DWORD_PTR result = 0;
@@ -116,9 +129,10 @@ void ChecksInBackgroundScenario() {
     Check(SaysChecking(StatusText(t), n), "the checks still go on meanwhile",
           Escape(StatusText(t)));
 
-    // The end: the status bar empties, and every row has its answer.
-    Check(t.Checked(60000), "the status bar empties once every row is checked",
-          Escape(StatusText(t)));
+    // The end: the status bar gives the counts at rest, and every row has its answer (one row
+    // selected).
+    Check(t.Checked(60000) && WaitUntil([&] { return StatusText(t) == SaysAtRest(n, 1); }, 2000),
+          "the status bar gives the counts once every row is checked", Escape(StatusText(t)));
     Check(RowsChecked(t) == n, "every row shows its file's type");
     t.Close();
 }
@@ -131,8 +145,13 @@ void EscapeStopsChecksScenario() {
     if (!StartSlowOpen(t, playlist, n)) return;
     Click(t.RowPoint(0));
     Tap(VK_ESCAPE);
-    Check(WaitUntil([&] { return StatusText(t).empty(); }, 1000),
-          "Escape in the list empties the status bar", Escape(StatusText(t)));
+    Check(WaitUntil(
+              [&] {
+                  const std::wstring text = StatusText(t);
+                  return text.empty() || text == SaysAtRest(n, 1);
+              },
+              1000),
+          "Escape in the list ends the status's count of the checks", Escape(StatusText(t)));
     Settle(300);  // the rows answered before get their images
     const int answered = RowsChecked(t);
     Check(answered < n, "Escape stops the checks before the end",

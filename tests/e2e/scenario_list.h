@@ -49,6 +49,7 @@ E2E_SCENARIO("row-menu", RowMenuScenario, "commands")
 E2E_SCENARIO("copy-as-path", CopyAsPathScenario, "commands")
 E2E_SCENARIO("open-safety", OpenSafetyScenario, "commands")
 E2E_SCENARIO("sort", SortScenario, "commands")
+E2E_SCENARIO("status", StatusScenario, "commands")
 
 // Opening from outside: the command line and drops
 E2E_SCENARIO("command-line", CommandLineScenario, "opening")
