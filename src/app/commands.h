@@ -21,3 +21,4 @@
 #define ID_TOOLBAR 1001
 #define ID_STATUSBAR 1002
 #define ID_LIST 1003
+#define ID_FILTER_BOX 1004

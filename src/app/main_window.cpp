@@ -42,6 +42,9 @@ constexpr int kStatusBarHeight = 19;
 constexpr TBounds kToolBar{0, 0, 645, kToolBarHeight};
 constexpr TBounds kStatusBar{0, 371, 645, kStatusBarHeight};
 constexpr TBounds kList{9, 48, 575, 297};
+constexpr int kFilterWidth = 160;  // the filter box, at the toolbar's right end
+constexpr int kFilterHeight = 21;
+constexpr int kFilterMargin = 8;
 constexpr SIZE kToolBitmapSize{32, 32};  // the pictures' own size
 constexpr SIZE kToolButtonSize{39, 38};
 // The window is the list's size plus these margins (after scaling, so not scaled themselves).
@@ -164,6 +167,10 @@ constexpr DWORD kStatusEvery = 100;  // ms
 // the window stays quick to answer: a type's first file asks the shell, the others are quick.
 constexpr std::size_t kImagesAtOnce = 4096;
 constexpr std::chrono::milliseconds kImagesFor{25};
+// The filter looks at this many rows at a time, on a timer that lets every keystroke in first.
+constexpr UINT_PTR kFilterTimerId = 2;
+constexpr UINT kFilterEvery = 1;  // ms
+constexpr std::size_t kFilterSlice = 65536;
 
 // 1234567 as the user writes it ("1,234,567" in English): digits grouped, no decimals.
 std::wstring Grouped(std::size_t n) {
@@ -176,7 +183,7 @@ std::wstring Grouped(std::size_t n) {
                     static_cast<int>(std::size(thousand)));
     NUMBERFMTW format{};
     format.NumDigits = 0;
-    format.LeadingZero = 0;
+    format.LeadingZero = 1;  // or 0 is written as nothing
     format.Grouping = 3;
     format.lpDecimalSep = decimal;
     format.lpThousandSep = thousand;
@@ -227,6 +234,13 @@ MainWindow::MainWindow() {
     ToolBar.Create(*this, kToolBar, ID_TOOLBAR, ToolbarImages.Handle(), kToolBitmapSize,
                    kToolButtonSize, kToolBarButtons);
     StatusBar.Create(*this, kStatusBar, ID_STATUSBAR);
+    FilterBox.Create(*this, {0, 0, kFilterWidth, kFilterHeight}, ID_FILTER_BOX, L"Filter");
+    FilterBox.BringToTop();
+    FilterBox.OnChange = [this] { OnFilterChanged(); };
+    FilterBox.OnEscape = [this] {
+        FilterBox.SetText(L"");
+        SetFocus(List.Handle());
+    };
     // The window owns TypeImages (LVS_SHAREIMAGELISTS); not a tab stop; no label editing. The
     // rows are PlaylistRows', which the list asks for.
     List.Create(*this, kList, ID_LIST, LVS_SHAREIMAGELISTS, WS_EX_CLIENTEDGE,
@@ -309,6 +323,10 @@ LRESULT MainWindow::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
                 OnCheckProgress();
                 return 0;
             }
+            if (wParam == kFilterTimerId) {
+                OnFilterStep();
+                return 0;
+            }
             break;
 
         case WM_SETCURSOR:
@@ -352,8 +370,10 @@ bool MainWindow::CommandEnabled(UINT id) {
 }
 
 sonvista::app::CommandFacts MainWindow::Facts() {
-    return sonvista::app::FactsOf(PlaylistRows, View, List.Selection(),
-                                  static_cast<std::size_t>(List.SelectedCount()));
+    sonvista::app::CommandFacts facts = sonvista::app::FactsOf(
+        PlaylistRows, View, List.Selection(), static_cast<std::size_t>(List.SelectedCount()));
+    facts.filterBox = FilterBox.Handle() != nullptr;
+    return facts;
 }
 
 void MainWindow::UpdateToolBar() {
@@ -373,6 +393,12 @@ void MainWindow::AlignBars() {
     const int toolBarHeight = Application.Scale(kToolBarHeight);
     const int statusBarHeight = Application.Scale(kStatusBarHeight);
     ToolBar.SetBounds(0, 0, width, toolBarHeight);
+    if (FilterBox.Handle()) {
+        const int filterWidth = Application.Scale(kFilterWidth);
+        const int filterHeight = Application.Scale(kFilterHeight);
+        FilterBox.SetBounds(width - filterWidth - Application.Scale(kFilterMargin),
+                            (toolBarHeight - filterHeight) / 2, filterWidth, filterHeight);
+    }
     StatusBar.SetBounds(0, height - statusBarHeight, width, statusBarHeight);
 }
 
@@ -388,6 +414,11 @@ void MainWindow::ClearList() {
     // No check of the rows going may outlive them.
     Load.Cancel();
     EndChecking();
+    if (FilterTimer) KillTimer(Handle(), FilterTimer);
+    FilterTimer = 0;
+    Filter.Reset();
+    // A new playlist starts unfiltered (the box's change then finds no rows).
+    if (FilterBox.Handle() && !FilterBox.Text().empty()) FilterBox.SetText(L"");
     List.Clear();
     PlaylistRows.Clear();
     View.Reset(0);
@@ -645,7 +676,50 @@ void MainWindow::OnInvertSelection() {
     List.InvertSelection();
 }
 
-void MainWindow::OnFilter() {}
+void MainWindow::OnFilter() {
+    FilterBox.FocusAll();
+}
+
+void MainWindow::OnFilterChanged() {
+    const std::wstring text = FilterBox.Text();
+    const std::u16string_view words(reinterpret_cast<const char16_t*>(text.data()), text.size());
+    if (!Filter.Start(words, PlaylistRows.Count()))
+        throw sonvista::ui::Exception("Not enough memory to filter the entries");
+    if (!FilterTimer) FilterTimer = SetTimer(Handle(), kFilterTimerId, kFilterEvery, nullptr);
+    OnFilterStep();
+}
+
+void MainWindow::OnFilterStep() {
+    if (!Filter.Step(PlaylistRows, kFilterSlice)) return;
+    if (FilterTimer) KillTimer(Handle(), FilterTimer);
+    FilterTimer = 0;
+    ApplyFilter();
+}
+
+void MainWindow::ApplyFilter() {
+    // The rows that stay in sight keep their selection, and the focused one stays in sight.
+    std::vector<bool> selected(PlaylistRows.Count());
+    ForEachSelectedRow([&](std::size_t row) { selected[row] = true; });
+    const int focusedAt = List.FocusedRow();
+    const std::size_t focused = focusedAt >= 0 && static_cast<std::size_t>(focusedAt) < View.Count()
+                                    ? View.RowAt(static_cast<std::size_t>(focusedAt))
+                                    : sonvista::RowView::kHidden;
+    if (Filter.HasWords() && Filter.Rows() == PlaylistRows.Count()) {
+        if (!View.Show(Filter))
+            throw sonvista::ui::Exception("Not enough memory to filter the entries");
+    } else {
+        View.ShowAll();
+    }
+    List.SetCount(static_cast<int>(View.Count()));
+    List.SelectWhere([&](int at) { return selected[View.RowAt(static_cast<std::size_t>(at))]; });
+    if (focused != sonvista::RowView::kHidden) {
+        const std::size_t at = View.PositionOf(focused);
+        if (at != sonvista::RowView::kHidden) List.FocusRow(static_cast<int>(at));
+    }
+    List.RedrawVisible();
+    CountAtRest();
+    UpdateToolBar();
+}
 
 std::vector<std::wstring> MainWindow::SelectedFilePaths(bool missingToo) {
     std::vector<std::wstring> paths;

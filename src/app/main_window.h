@@ -14,6 +14,7 @@
 #include "app/commands.h"
 #include "core/playlist.h"
 #include "core/row_counts.h"
+#include "core/row_filter.h"
 #include "core/row_view.h"
 #include "core/store.h"
 #include "platform/clipboard.h"
@@ -26,6 +27,7 @@
 #include "ui/forms.h"
 #include "ui/imglist.h"
 #include "ui/menus.h"
+#include "ui/stdctrls.h"
 
 class MainWindow : public sonvista::ui::TForm {
   public:
@@ -47,6 +49,9 @@ class MainWindow : public sonvista::ui::TForm {
     sonvista::ui::TStatusBar StatusBar;
     sonvista::ui::TOpenDialog OpenDialog;
     sonvista::ui::TListView List;
+    // At the right of the toolbar: each keystroke narrows the list to the rows whose name or
+    // location holds every word typed; Escape empties it and goes back to the list.
+    sonvista::ui::TEdit FilterBox;
 
     // Runs the command with this id (commands.h) if its rule lets it run now; whatever sent
     // it, the menus, the toolbar, a key or a context menu.
@@ -86,6 +91,11 @@ class MainWindow : public sonvista::ui::TForm {
     void OnSelectionChanged();
     // The row menu on rows, the other below them.
     void OnListContextMenu(POINT at, int row);
+    // The filter's text changed: the rows are looked at a slice at a time (OnFilterStep, on a
+    // timer, so that typing never waits), then shown (ApplyFilter).
+    void OnFilterChanged();
+    void OnFilterStep();
+    void ApplyFilter();
     // A click on a column's header sorts the rows on it, ascending, then descending, then back
     // in the file's order.
     void OnSortColumn(int column);
@@ -183,6 +193,9 @@ class MainWindow : public sonvista::ui::TForm {
     sonvista::PlaylistStore PlaylistRows;
     // The order and the filter the list shows them in; the list's rows are its positions.
     sonvista::RowView View;
+    // The filter typed, and its timer while it looks at the rows.
+    sonvista::RowFilter Filter;
+    UINT_PTR FilterTimer = 0;
     // The rows' counts at rest (the status bar's).
     sonvista::RowCounts Counts;
     // Appends each new type's shell icon to TypeImages; let go with the window.

@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <iterator>
+
 #include "platform/gdi.h"
 #include "ui/forms.h"
 
@@ -34,6 +36,17 @@ void TApplication::AddForm(std::unique_ptr<TForm> form) {
     forms_.push_back(std::move(form));
 }
 
+namespace {
+
+// In a text box the box's own keys (Control+C, Control+A...) win over the window's.
+bool InTextBox(HWND window) {
+    wchar_t name[8] = {};
+    return GetClassNameW(window, name, static_cast<int>(std::size(name))) > 0 &&
+           lstrcmpiW(name, L"Edit") == 0;
+}
+
+}  // namespace
+
 void TApplication::Run() {
     if (!mainForm_) return;
     running_ = true;
@@ -43,7 +56,7 @@ void TApplication::Run() {
     while (!terminated_ && GetMessageW(&msg, nullptr, 0, 0) > 0) {
         if (accelerators_ && msg.hwnd &&
             (msg.hwnd == acceleratorWindow_ || IsChild(acceleratorWindow_, msg.hwnd)) &&
-            TranslateAcceleratorW(acceleratorWindow_, accelerators_, &msg))
+            !InTextBox(msg.hwnd) && TranslateAcceleratorW(acceleratorWindow_, accelerators_, &msg))
             continue;
         TranslateMessage(&msg);
         DispatchMessageW(&msg);

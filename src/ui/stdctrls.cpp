@@ -148,4 +148,81 @@ void TBitBtn::Draw(const DRAWITEMSTRUCT& item) const {
     }
 }
 
+// --- TEdit ---
+
+void TEdit::Create(TForm& parent, const TBounds& bounds, int id, const wchar_t* cue) {
+    CreateControl(parent, "EDIT", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL,
+                  WS_EX_CLIENTEDGE, bounds, id, true);
+    // The cue is drawn here: EM_SETCUEBANNER needs the common controls 6, which the program
+    // does not ask for (its controls keep the classic look).
+    cue_ = cue;
+}
+
+void TEdit::DrawCue() {
+    if (cue_.empty() || GetFocus() == Handle() || GetWindowTextLengthW(Handle()) > 0) return;
+    const win::WindowDC dc(Handle());
+    RECT client{};
+    GetClientRect(Handle(), &client);
+    const DWORD margins = static_cast<DWORD>(SendMessageW(Handle(), EM_GETMARGINS, 0, 0));
+    client.left += LOWORD(margins) + 1;
+    const win::SelectedObject font(
+        dc.get(), reinterpret_cast<HFONT>(SendMessageW(Handle(), WM_GETFONT, 0, 0)));
+    SetTextColor(dc.get(), GetSysColor(COLOR_GRAYTEXT));
+    SetBkMode(dc.get(), TRANSPARENT);
+    DrawTextW(dc.get(), cue_.c_str(), static_cast<int>(cue_.size()), &client,
+              DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+}
+
+std::wstring TEdit::Text() const {
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(Handle())) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(
+        GetWindowTextW(Handle(), text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+void TEdit::SetText(const std::wstring& text) {
+    SetWindowTextW(Handle(), text.c_str());
+}
+
+void TEdit::FocusAll() {
+    SetFocus(Handle());
+    SendMessageW(Handle(), EM_SETSEL, 0, -1);
+}
+
+void TEdit::BringToTop() {
+    SetWindowPos(Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+LRESULT TEdit::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+        case CN_COMMAND:
+            if (HIWORD(wParam) == EN_CHANGE && OnChange) OnChange();
+            return 0;
+        case WM_KEYDOWN:
+            if (wParam == VK_ESCAPE && OnEscape) {
+                OnEscape();
+                return 0;
+            }
+            break;
+        case WM_CHAR:
+            if (wParam == 0x1B) return 0;  // Escape: no beep
+            break;
+        case WM_PAINT: {
+            const LRESULT painted = TWinControl::WndProc(msg, wParam, lParam);
+            DrawCue();
+            return painted;
+        }
+        case WM_SETFOCUS:
+        case WM_KILLFOCUS:
+            InvalidateRect(Handle(), nullptr, TRUE);
+            break;
+        case WM_GETDLGCODE:
+            // Escape is the box's own, not a dialog's.
+            return TWinControl::WndProc(msg, wParam, lParam) | DLGC_WANTALLKEYS;
+        default:
+            break;
+    }
+    return TWinControl::WndProc(msg, wParam, lParam);
+}
+
 }  // namespace sonvista::ui

@@ -3,6 +3,9 @@
 
 #include <windows.h>
 
+#include <functional>
+#include <string>
+
 #include "platform/handles.h"
 #include "ui/controls.h"
 
@@ -48,6 +51,31 @@ class TBitBtn : public TWinControl {
 
     win::OwnedImageList glyph_;
     TModalResult modalResult_ = mrNone;
+};
+
+// A one-line text box with cue text shown while it is empty. It raises OnChange for every
+// change of its text, and gives Escape to OnEscape.
+class TEdit : public TWinControl {
+  public:
+    void Create(TForm& parent, const TBounds& bounds, int id, const wchar_t* cue);
+    std::wstring Text() const;
+    // Sets the text (raising OnChange when it changes it).
+    void SetText(const std::wstring& text);
+    // Takes the keyboard focus with the whole text selected.
+    void FocusAll();
+    // Above the sibling controls it overlaps.
+    void BringToTop();
+
+    std::function<void()> OnChange;
+    std::function<void()> OnEscape;
+
+  protected:
+    LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+  private:
+    // The cue, in grey, while the box is empty and has no focus.
+    void DrawCue();
+    std::wstring cue_;
 };
 
 }  // namespace sonvista::ui

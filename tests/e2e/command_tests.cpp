@@ -275,6 +275,88 @@ void StatusScenario() {
     b.Close();
 }
 
+void FilterScenario() {
+    BeginScenario("filter");
+    Target t;
+    if (!StartWithCommandList(t)) return;
+    HWND box = FindDescendant(t.main, [](HWND w) { return ClassOf(w) == "Edit"; });
+    if (!Check(box != nullptr, "a filter box")) return;
+    const RECT toolbar = WindowRect(t.toolbar), at = WindowRect(box);
+    Check(at.right <= toolbar.right && at.right > (toolbar.left + toolbar.right) / 2 &&
+              at.top >= toolbar.top && at.bottom <= toolbar.bottom,
+          "it sits at the right of the toolbar", RectText(at) + " in " + RectText(toolbar));
+    // The cue, grey, while the box is empty and without the focus.
+    auto cuePixels = [&] {
+        return CountPixels(ClientRectOnScreen(box), [](int r, int g, int b) {
+            return r == g && g == b && r >= 64 && r <= 192;
+        });
+    };
+    Click(t.RowPoint(kSong));
+    Check(WaitUntil([&] { return cuePixels() >= 10; }, 2000), "an empty box shows its cue text",
+          Format("%d grey pixels", cuePixels()));
+    auto status = [&] { return TextOf(t.statusbar); };
+    Chord({VK_CONTROL, 'F'});
+    Check(WaitUntil([&] { return t.FocusWindow() == box; }, 2000), "Ctrl+F puts the focus in it");
+    Check(WaitUntil([&] { return cuePixels() < 3; }, 2000), "with the focus the cue goes",
+          Format("%d grey pixels", cuePixels()));
+
+    // Every row whose name or location holds the word.
+    TypeText(L"mp3");
+    Check(WaitUntil([&] { return t.RowCount() == 4; }, 3000) &&
+              Names(t) == "Song,Gone,Relative,Disguised",
+          "typing narrows the list to the rows that hold the word", Names(t));
+    Check(WaitUntil(
+              [&] {
+                  return status() ==
+                         "4 of 11 entries \xB7 1 missing \xB7 1 stream \xB7 1 "
+                         "selected";
+              },
+              2000),
+          "the status says how many of the entries are shown", Quote(status()));
+    Chord({VK_CONTROL, 'A'});
+    Settle(300);
+    Check(t.SelectedCount() == 1, "Ctrl+A in the box is the box's own, not Select all",
+          Format("%d selected", t.SelectedCount()));
+
+    // Select all and Copy act on the rows shown.
+    Click(t.RowPoint(0));
+    Chord({VK_CONTROL, 'A'});
+    Check(WaitUntil([&] { return t.SelectedCount() == 4; }, 2000), "Select all selects the 4 shown",
+          Format("%d", t.SelectedCount()));
+    ClipboardClear();
+    Chord({VK_CONTROL, 'C'});
+    CheckDrop("Copy gives the shown rows",
+              {L"C:\\test\\cmd\\a.mp3", L"C:\\test\\cmd\\gone.mp3", L"C:\\test\\cmd\\music\\b.mp3",
+               L"C:\\test\\cmd\\disguised.mp3"});
+
+    // A second word narrows further; the rows left keep their selection.
+    Chord({VK_CONTROL, 'F'});
+    Tap(VK_END);
+    TypeText(L" GONE");
+    Check(WaitUntil([&] { return t.RowCount() == 1; }, 3000) && Names(t) == "Gone" &&
+              t.SelectedCount() == 1,
+          "a second word, in any case, narrows to the row holding both, still selected",
+          Names(t) + Format(", %d selected", t.SelectedCount()));
+
+    // Escape empties the box and goes back to the list.
+    Tap(VK_ESCAPE);
+    Check(WaitUntil([&] { return t.RowCount() == kRows; }, 3000) && TextOf(box).empty() &&
+              t.FocusWindow() == t.list,
+          "Escape empties the box, every row is back and the focus is in the list",
+          Format("%d rows, box ", t.RowCount()) + Quote(TextOf(box)));
+    Check(t.SelectedCount() == 1 && t.GetRow(kGone).selected, "Gone is still the one selected",
+          Format("%d selected", t.SelectedCount()));
+    Check(WaitUntil(
+              [&] {
+                  return status() ==
+                         "11 entries \xB7 1 missing \xB7 1 stream \xB7 1 "
+                         "selected";
+              },
+              2000),
+          "the status gives every entry again", Quote(status()));
+    t.Close();
+}
+
 void EditMenuScenario() {
     BeginScenario("edit-menu");
     Target t;
@@ -287,7 +369,7 @@ void EditMenuScenario() {
     const std::vector<std::string> edit = MenuLines(t, menu, -1);
     Check(edit == std::vector<std::string>{"-&Copy\tCtrl+C", "-Copy as &path\tCtrl+Shift+C", "---",
                                            "+Select &all\tCtrl+A", "+Select &missing",
-                                           "+&Invert selection", "---", "-Fil&ter\tCtrl+F"},
+                                           "+&Invert selection", "---", "+Fil&ter\tCtrl+F"},
           "the Edit menu's items, their keys, and with no row selected the copies greyed",
           Lines(edit));
     Check(MenuLines(t, t.main, 1) == edit, "Edit is the bar's second menu, between File and Help");

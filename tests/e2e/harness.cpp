@@ -754,7 +754,12 @@ bool Target::ConfirmOpenDialog(HWND dlg, const std::wstring& path, DWORD answerM
 }
 
 bool Target::Checked(DWORD timeoutMs) {
-    return WaitUntil([&] { return TextOf(statusbar).rfind("Checking", 0) != 0; }, timeoutMs);
+    return WaitUntil(
+        [&] {
+            const std::string text = TextOf(statusbar);
+            return text != "<no answer>" && text.rfind("Checking", 0) != 0;
+        },
+        timeoutMs);
 }
 
 bool Target::CancelOpenDialog(HWND dlg) {

@@ -43,13 +43,14 @@ E2E_SCENARIO("drag-out", DragOutScenario, "copy")
 E2E_SCENARIO("drag-onto-itself", DragOntoItselfScenario, "copy")
 
 // The list's commands: the Edit menu, the rows' context menu, Copy as path, what Open never
-// starts, and sorting by a header's click
+// starts, sorting by a header's click, the status at rest and the filter box
 E2E_SCENARIO("edit-menu", EditMenuScenario, "commands")
 E2E_SCENARIO("row-menu", RowMenuScenario, "commands")
 E2E_SCENARIO("copy-as-path", CopyAsPathScenario, "commands")
 E2E_SCENARIO("open-safety", OpenSafetyScenario, "commands")
 E2E_SCENARIO("sort", SortScenario, "commands")
 E2E_SCENARIO("status", StatusScenario, "commands")
+E2E_SCENARIO("filter", FilterScenario, "commands")
 
 // Opening from outside: the command line and drops
 E2E_SCENARIO("command-line", CommandLineScenario, "opening")
