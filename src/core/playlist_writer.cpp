@@ -142,7 +142,6 @@ std::u16string RelativeReferenceOf(std::u16string_view relativePath) {
 }
 
 std::u16string LocationToWrite(const PlaylistStore& store, std::size_t row,
-                               const std::optional<std::u16string>& relinkedTo,
                                const SaveFolders& folders, SaveFormat format, SaveSystem& system) {
     const LocationForm form = store.Form(row);
     std::u16string asRead;
@@ -156,11 +155,10 @@ std::u16string LocationToWrite(const PlaylistStore& store, std::size_t row,
                                               : std::u16string(*under);
         return format == SaveFormat::Xspf ? FileUriOfPath(full) : full;
     };
-    if (relinkedTo) return placed(*relinkedTo);
-
     std::u16string text;
     store.LocationText(row, text);
     text.resize(UpToNul(std::u16string_view(text)).size());
+    if (store.Relinked(row)) return placed(text);
     // A device is written as it was.
     if (KindOf(text) == PathKind::Device) return asRead;
     const bool relative = store.Prefixed(row);
@@ -199,9 +197,7 @@ void ForEachWrittenRow(const RowsToSave& rows, const SaveFolders& folders, SaveF
     for (std::size_t place = 0; place < rows.count; ++place) {
         const std::size_t row = rows.rowAt(place);
         rows.store.ShownName(row, written.name);
-        written.location =
-            LocationToWrite(rows.store, row, rows.relinkedTo ? rows.relinkedTo(row) : std::nullopt,
-                            folders, format, system);
+        written.location = LocationToWrite(rows.store, row, folders, format, system);
         each(written);
     }
 }
@@ -220,16 +216,43 @@ std::optional<SaveRefusal> WriteLinePlaylist(const RowsToSave& rows, const SaveF
     };
     std::u16string name;
     char number[24];
+    const PlaylistStore& store = rows.store;
+    const bool sameFolder = SameFolder(folders.read, folders.saved);
+    // A text whose bytes are already what the file takes: ASCII, or well-formed UTF-8 into
+    // UTF-8 (a file read as UTF-8 for its name may hold bytes that are not).
+    const bool utf8Store = store.Encoding() == TextEncoding::Utf8;
+    auto bytesFit = [&](std::string_view bytes) {
+        if (IsAscii(bytes)) return true;
+        if (!utf8Store || codePage) return false;
+        Utf8Watch watch;
+        watch.Feed(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+        return watch.IsUtf8Text();
+    };
     for (std::size_t place = 0; place < rows.count; ++place) {
         const std::size_t row = rows.rowAt(place);
-        std::u16string location =
-            LocationToWrite(rows.store, row, rows.relinkedTo ? rows.relinkedTo(row) : std::nullopt,
-                            folders, format, system);
+        // Most rows are kept as they were read, their bytes as they are.
+        const std::string_view locationBytes = UpToNul(store.Location(row));
+        const std::string_view nameBytes = UpToNul(store.Name(row));
+        if (!pls && !store.Relinked(row) && (sameFolder || !store.Prefixed(row)) &&
+            bytesFit(locationBytes) && bytesFit(nameBytes) && !locationBytes.empty() &&
+            locationBytes.front() != '#' &&
+            locationBytes.find_first_of("\r\n") == std::string_view::npos &&
+            nameBytes.find_first_of("\r\n") == std::string_view::npos) {
+            if (!nameBytes.empty()) {
+                out += "#EXTINF:-1,";
+                out += nameBytes;
+                out += "\r\n";
+            }
+            out += locationBytes;
+            out += "\r\n";
+            continue;
+        }
+        std::u16string location = LocationToWrite(store, row, folders, format, system);
         if (HasLineBreak(location)) return SaveRefusal{SaveRefusal::Why::LineBreak, place};
         // A line that starts with '#' is a comment: a relative location that does is written
         // from the folder it lies in.
         if (!pls && !location.empty() && location.front() == u'#') location.insert(0, u".\\");
-        rows.store.ShownName(row, name);
+        store.ShownName(row, name);
         name = OneLine(std::move(name));
         bool fits = true;
         if (pls) {

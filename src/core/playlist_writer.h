@@ -52,14 +52,12 @@ struct WrittenRow {
     std::u16string location;
 };
 
-// The rows to write, in the order shown, and the new locations of rows found elsewhere.
+// The rows to write, in the order shown.
 struct RowsToSave {
     const PlaylistStore& store;
     std::size_t count = 0;
     // The store row at each place.
     std::function<std::size_t(std::size_t place)> rowAt;
-    // The full path a row was relinked to, if it was; null when no row was.
-    std::function<std::optional<std::u16string>(std::size_t row)> relinkedTo;
 };
 
 // Where the relative rule puts `path`: the rest of it after `folder` when it lies under it
@@ -73,9 +71,9 @@ std::optional<std::u16string_view> PathUnder(std::u16string_view path,
 std::u16string FileUriOfPath(std::u16string_view fullPath);
 std::u16string RelativeReferenceOf(std::u16string_view relativePath);
 
-// Where a row's location goes in the new file (see the README's "Save As" for the rules).
+// Where a row's location goes in the new file (see the README's "Save As" for the rules): a
+// row relinked to a file found elsewhere goes by its new full path.
 std::u16string LocationToWrite(const PlaylistStore& store, std::size_t row,
-                               const std::optional<std::u16string>& relinkedTo,
                                const SaveFolders& folders, SaveFormat format, SaveSystem& system);
 
 // Why a save cannot write its rows: the place (0-based, in the order shown) of the first row

@@ -117,10 +117,10 @@ TEST(LocationToWrite, KeepsWhatStillHoldsAndPlacesTheRestRelativeOrFull) {
         SCOPED_TRACE(c.location);
         PlaylistStore store;
         Fill(store, {{"", c.location}});
-        const std::optional<std::u16string> relinked =
-            c.relinkedTo ? std::optional<std::u16string>(c.relinkedTo) : std::nullopt;
-        EXPECT_EQ(Utf8(LocationToWrite(store, 0, relinked, {u"C:\\lists\\", c.savedIn}, c.format,
-                                       system)),
+        if (c.relinkedTo) {
+            ASSERT_TRUE(store.Relink({{0, c.relinkedTo}}));
+        }
+        EXPECT_EQ(Utf8(LocationToWrite(store, 0, {u"C:\\lists\\", c.savedIn}, c.format, system)),
                   Utf8(c.written));
     }
 }
@@ -128,7 +128,7 @@ TEST(LocationToWrite, KeepsWhatStillHoldsAndPlacesTheRestRelativeOrFull) {
 std::string Written(const PlaylistStore& store, SaveFormat format, std::u16string_view savedIn,
                     std::optional<SaveRefusal>* refusal = nullptr) {
     System system;
-    const RowsToSave rows{store, store.Count(), [](std::size_t place) { return place; }, nullptr};
+    const RowsToSave rows{store, store.Count(), [](std::size_t place) { return place; }};
     std::string out;
     const auto refused = WriteLinePlaylist(rows, {u"C:\\lists\\", savedIn}, format, system, out);
     if (refusal) *refusal = refused;

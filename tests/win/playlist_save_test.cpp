@@ -99,8 +99,7 @@ TEST(SavePlaylist, EveryFormatReadsBackAsTheSameRows) {
             const std::u16string from = U16(fromFull.substr(0, folderLength));
             const std::u16string to = U16(in);
             SystemSave system;
-            const RowsToSave rows{store, store.Count(), [](std::size_t place) { return place; },
-                                  nullptr};
+            const RowsToSave rows{store, store.Count(), [](std::size_t place) { return place; }};
             const PlaylistBytes bytes = PlaylistBytesOf(rows, {from, to}, f.format, system);
             ASSERT_TRUE(bytes.written);
             ASSERT_TRUE(SaveFileWhole(path, bytes.bytes));
