@@ -29,6 +29,9 @@ void FormatFigures(std::size_t n, int runs);
 // and 10 entries of a 200k-file folder.
 void ListingFigures(int runs);
 
+// save.cpp: 1M rows saved as M3U8 beside one WriteFile of the same bytes, and as XSPF.
+void SaveFigures(int runs);
+
 // slow.cpp: on the slow drive `drive` whose every call waits `ms`: 5,000 entries in 50
 // folders and in a folder each, beside the floors; and, on a drive waking up, Escape, a drop
 // and closing while the checks wait.

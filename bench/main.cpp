@@ -4,7 +4,7 @@
 //   bench_load [--runs N] [entries ...]   the figures on C:, for each size (10k 100k 1M)
 //   bench_load --slow D: MS               the slow drive D: (tests/slowdrive) at MS a call
 //   bench_load --wake D: MS               the same drive waking up: a call takes MS
-//   bench_load --only AREA [--runs N]      one area on C: alone: formats or listings (100k)
+//   bench_load --only AREA [--runs N]      one area on C: alone: formats, listings (100k), save
 #include <windows.h>
 
 #include <cstdio>
@@ -44,6 +44,8 @@ int main(int argc, char** argv) {
         FormatFigures(100'000, runs);
     } else if (only == "listings") {
         ListingFigures(runs);
+    } else if (only == "save") {
+        SaveFigures(runs);
     } else {
         const std::wstring largest = OpenFigures(sizes, runs);
         const auto rows = static_cast<std::size_t>(Window::Count());

@@ -31,6 +31,9 @@ inline constexpr Target kTargets[] = {
     {"view/filter",        1.50, 0,    0},     // a keystroke, beside a bare lowercase + memmem
     {"view/count",         0,    0.010, 0},    // the status counts of 1M rows
     {"view/memory",        2.00, 0,    0},     // MB of the store and view beside the playlist's
+    // Finding missing files natively: 10k missing rows, 1M files found.
+    {"relink/match",       0,    0.30, 0},     // every row matched
+    {"relink/index-bytes", 1.00, 0,    0},     // bytes per file, beside 48 + its UTF-16 name
     // Opening through the window, every file on C:.
     {"open",               1.15, 0,    0},     // beside the check floor
     {"open/list-view",     0.60, 0,    0},     // beside a normal list filled with its checks
@@ -52,6 +55,9 @@ inline constexpr Target kTargets[] = {
     {"listing/albums",     1.15, 0,    0},     // 1,000 folders, beside the check floor
     {"listing/singles",    1.15, 0,    0},     // a folder each, beside the check floor
     {"listing/huge",       1.10, 0,    0},     // 10 of a 200k-file folder, beside 10 of 100
+    // Saving 1M rows.
+    {"save/m3u8",          1.30, 0,    0},     // beside one WriteFile of the same bytes, flushed
+    {"save/xspf",          2.00, 0,    0},     // beside the same rows as M3U8
     // Copy and selection.
     {"select/control-a",   0,    1.00, 0},
     {"select/shift-click", 0,    0.30, 0},     // over 100k rows
