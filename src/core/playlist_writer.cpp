@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "core/name_order.h"
 #include "core/text.h"
@@ -86,6 +87,10 @@ void AppendUriPath(std::u16string_view path, std::u16string& out) {
 
 bool HasLineBreak(std::u16string_view text) noexcept {
     return text.find_first_of(u"\r\n") != std::u16string_view::npos;
+}
+bool HasLineBreak(std::string_view bytes) noexcept {
+    return std::memchr(bytes.data(), '\r', bytes.size()) != nullptr ||
+           std::memchr(bytes.data(), '\n', bytes.size()) != nullptr;
 }
 
 // A name on one line: each line break a space.
@@ -207,6 +212,14 @@ std::optional<SaveRefusal> WriteLinePlaylist(const RowsToSave& rows, const SaveF
                                              std::string& out) {
     const bool pls = format == SaveFormat::Pls;
     const bool codePage = format == SaveFormat::M3u;
+    // Room for the rows' own bytes and each one's line ends and tags, made once: a text of
+    // megabytes grown step by step is copied at each step.
+    std::size_t room = out.size() + 64;
+    for (std::size_t place = 0; place < rows.count; ++place) {
+        const std::size_t row = rows.rowAt(place);
+        room += rows.store.Name(row).size() + rows.store.Location(row).size() + 32;
+    }
+    out.reserve(room);
     out += pls ? "[playlist]\r\n" : "#EXTM3U\r\n";
     // Texts in UTF-8, or in the code page; false when a character has no form there.
     auto put = [&](std::u16string_view text) {
@@ -235,9 +248,8 @@ std::optional<SaveRefusal> WriteLinePlaylist(const RowsToSave& rows, const SaveF
         const std::string_view nameBytes = UpToNul(store.Name(row));
         if (!pls && !store.Relinked(row) && (sameFolder || !store.Prefixed(row)) &&
             bytesFit(locationBytes) && bytesFit(nameBytes) && !locationBytes.empty() &&
-            locationBytes.front() != '#' &&
-            locationBytes.find_first_of("\r\n") == std::string_view::npos &&
-            nameBytes.find_first_of("\r\n") == std::string_view::npos) {
+            locationBytes.front() != '#' && !HasLineBreak(locationBytes) &&
+            !HasLineBreak(nameBytes)) {
             if (!nameBytes.empty()) {
                 out += "#EXTINF:-1,";
                 out += nameBytes;
