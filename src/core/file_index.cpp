@@ -64,7 +64,7 @@ std::uint32_t FileIndex::AddPath(std::u16string_view path) {
 
 void FileIndex::AddFile(std::uint32_t folder, std::u16string_view name, std::uint32_t hash) {
     const std::uint32_t at = AddName(name);
-    files_.push_back(File{at, static_cast<std::uint16_t>(name.size()), folder, kNone, hash});
+    files_.push_back(File{at, static_cast<std::uint16_t>(name.size()), folder, kNone, kNone, hash});
 }
 
 void FileIndex::Seal() {
@@ -72,13 +72,20 @@ void FileIndex::Seal() {
     folders_.shrink_to_fit();
     names_.shrink_to_fit();
     const std::size_t size = std::bit_ceil(std::max<std::size_t>(files_.size(), 16));
+    std::vector<std::uint32_t> folderHashes(folders_.size());
+    for (std::size_t folder = 0; folder < folders_.size(); ++folder)
+        folderHashes[folder] = FoldedNameHash(FolderName(static_cast<std::uint32_t>(folder)));
     buckets_.assign(size, kNone);
+    inFolder_.assign(size, kNone);
     // Each bucket's files in the order they were found.
     for (std::size_t i = files_.size(); i-- > 0;) {
         File& f = files_[i];
         std::uint32_t& head = buckets_[f.hash & (size - 1)];
         f.next = head;
         head = static_cast<std::uint32_t>(i);
+        std::uint32_t& inFolder = inFolder_[PairHash(f.hash, folderHashes[f.folder]) & (size - 1)];
+        f.nextInFolder = inFolder;
+        inFolder = static_cast<std::uint32_t>(i);
     }
 }
 
@@ -104,7 +111,8 @@ void FileIndex::FilePath(std::uint32_t file, std::u16string& out) const {
 
 std::size_t FileIndex::Bytes() const noexcept {
     return files_.capacity() * sizeof(File) + folders_.capacity() * sizeof(Folder) +
-           names_.capacity() * sizeof(char16_t) + buckets_.capacity() * sizeof(std::uint32_t);
+           names_.capacity() * sizeof(char16_t) +
+           (buckets_.capacity() + inFolder_.capacity()) * sizeof(std::uint32_t);
 }
 
 }  // namespace sonvista

@@ -1,7 +1,8 @@
 // The files a look through the user's folders found: each file's name and folder, the folders
 // stored once and each pointing to the folder it lies in, the names in one arena of UTF-16, and
-// a hash from the file name with its case folded to the files of that name. About 20 bytes a
-// file, its bucket, its name, and its share of its folder. Portable.
+// two hashes to the files of a name, from the file name with its case folded and from that and
+// its folder's name. About 24 bytes a file, its two buckets, its name, and its share of its
+// folder. Portable.
 #pragma once
 
 #include <cstddef>
@@ -54,14 +55,29 @@ class FileIndex {
     // The file's full path.
     void FilePath(std::uint32_t file, std::u16string& out) const;
 
-    // Calls visit(file) for each file whose name is `name` case-blind; `hash` is
-    // FoldedNameHash(name). Once sealed.
+    // Calls visit(file) for each file whose name is `name` case-blind, until it returns false;
+    // `hash` is FoldedNameHash(name). Once sealed.
     template <class Visit>
     void ForEachNamed(std::u16string_view name, std::uint32_t hash, Visit visit) const {
         if (buckets_.empty()) return;
         for (std::uint32_t file = buckets_[hash & (buckets_.size() - 1)]; file != kNone;
              file = files_[file].next)
-            if (files_[file].hash == hash && SameFoldedName(FileName(file), name)) visit(file);
+            if (files_[file].hash == hash && SameFoldedName(FileName(file), name) && !visit(file))
+                return;
+    }
+    // The same for the files of that name in a folder named `folder`, case-blind: a second
+    // hash, on the name and its folder's name, so that a name that thousands of folders hold
+    // ("01 Intro.mp3") is looked for among the few in a folder of the right name.
+    template <class Visit>
+    void ForEachNamedIn(std::u16string_view name, std::uint32_t hash, std::u16string_view folder,
+                        Visit visit) const {
+        if (buckets_.empty()) return;
+        const std::uint32_t pair = PairHash(hash, FoldedNameHash(folder));
+        for (std::uint32_t file = inFolder_[pair & (inFolder_.size() - 1)]; file != kNone;
+             file = files_[file].nextInFolder)
+            if (files_[file].hash == hash && SameFoldedName(FileName(file), name) &&
+                SameFoldedName(FolderName(FolderOf(file)), folder) && !visit(file))
+                return;
     }
 
     // The bytes the index holds on the heap.
@@ -72,9 +88,13 @@ class FileIndex {
         std::uint32_t name;  // in names_
         std::uint16_t length;
         std::uint32_t folder;
-        std::uint32_t next;  // the next file in its bucket
+        std::uint32_t next;          // the next file in its bucket
+        std::uint32_t nextInFolder;  // the next file in its bucket of inFolder_
         std::uint32_t hash;
     };
+    static std::uint32_t PairHash(std::uint32_t name, std::uint32_t folder) noexcept {
+        return name ^ (folder * 0x9E3779B1u + 0x7F4A7C15u);
+    }
     struct Folder {
         std::uint32_t name;
         std::uint32_t length;
@@ -86,6 +106,7 @@ class FileIndex {
     std::vector<Folder> folders_;
     std::vector<char16_t> names_;
     std::vector<std::uint32_t> buckets_;
+    std::vector<std::uint32_t> inFolder_;  // on the name and its folder's name
 };
 
 }  // namespace sonvista

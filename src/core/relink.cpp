@@ -38,6 +38,18 @@ std::size_t TrailingFolders(std::u16string_view path, std::size_t end, const Fil
     return matched;
 }
 
+// The last folder name of `folder` (a path up to its file name): empty for none, or for a drive.
+std::u16string_view LastFolder(std::u16string_view folder) {
+    while (!folder.empty() && IsSeparator(folder.back()))
+        folder.remove_suffix(1);
+    std::size_t start = folder.size();
+    while (start > 0 && !IsSeparator(folder[start - 1]))
+        --start;
+    std::u16string_view part = folder.substr(start);
+    if (start == 0 && part.size() >= 2 && part[1] == u':') part.remove_prefix(2);
+    return part;
+}
+
 }  // namespace
 
 FoundFiles MatchMissing(const PlaylistStore& store, const FileIndex& index,
@@ -62,19 +74,43 @@ FoundFiles MatchMissing(const PlaylistStore& store, const FileIndex& index,
             ++result.notFound;
             continue;
         }
-        // The files of the name that match the most trailing folders.
-        best.clear();
-        std::size_t most = 0;
-        index.ForEachNamed(name, FoldedNameHash(name), [&](std::uint32_t file) {
-            const std::size_t matched =
-                TrailingFolders(path, nameStart, index, index.FolderOf(file));
-            if (best.empty() || matched > most) {
-                best.assign(1, file);
-                most = matched;
-            } else if (matched == most) {
-                best.push_back(file);
-            }
+        const std::uint32_t hash = FoldedNameHash(name);
+        // One file of the name is taken at once.
+        std::size_t named = 0;
+        std::uint32_t first = FileIndex::kNone;
+        index.ForEachNamed(name, hash, [&](std::uint32_t file) {
+            if (named++ == 0) first = file;
+            return named < 2;
         });
+        best.clear();
+        if (named == 1) {
+            best.push_back(first);
+        } else if (named > 1) {
+            // Any file in a folder of the row's folder's name matches more than every other;
+            // among those, the ones that match the most trailing folders.
+            const std::u16string_view folder = LastFolder(path.substr(0, nameStart));
+            std::size_t most = 0;
+            if (!folder.empty()) {
+                index.ForEachNamedIn(name, hash, folder, [&](std::uint32_t file) {
+                    const std::size_t matched =
+                        TrailingFolders(path, nameStart, index, index.FolderOf(file));
+                    if (best.empty() || matched > most) {
+                        best.assign(1, file);
+                        most = matched;
+                    } else if (matched == most) {
+                        best.push_back(file);
+                    }
+                    return true;
+                });
+            }
+            // None: every file of the name ties, matching no folder.
+            if (best.empty()) {
+                index.ForEachNamed(name, hash, [&](std::uint32_t file) {
+                    best.push_back(file);
+                    return best.size() < kMostCandidates;
+                });
+            }
+        }
         if (best.empty()) {
             ++result.notFound;
         } else if (best.size() == 1) {
@@ -84,8 +120,8 @@ FoundFiles MatchMissing(const PlaylistStore& store, const FileIndex& index,
         } else {
             // The files that tie for the most folders matched are the candidates.
             SeveralFiles several{row, {}};
-            for (const std::uint32_t file : best)
-                index.FilePath(file, several.candidates.emplace_back());
+            for (std::size_t i = 0; i < std::min(best.size(), kMostCandidates); ++i)
+                index.FilePath(best[i], several.candidates.emplace_back());
             result.several.push_back(std::move(several));
         }
     }

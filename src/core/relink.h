@@ -13,11 +13,14 @@
 
 namespace sonvista {
 
+inline constexpr std::size_t kMostCandidates = 100;
+
 // A missing row with several files of its name, none of whose folders match the row's more than
 // every other's: the user may choose one of them.
 struct SeveralFiles {
     std::size_t row;
-    // The full paths of the files that tie for the most folders matched, in the order found.
+    // The full paths of the files that tie for the most folders matched, in the order found:
+    // at most kMostCandidates of them.
     std::vector<std::u16string> candidates;
 };
 

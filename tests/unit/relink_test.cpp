@@ -51,6 +51,8 @@ TEST(MatchMissing, TakesOnlyAFileItCanBeSureOf) {
         {"C:\\Music\\Artist\\Album\\01.mp3", "D:\\x\\Artist\\Album\\01.mp3", 0},
         // A tie on the folders: it stays missing, both offered.
         {"C:\\a\\Live\\02.mp3", "", 2},
+        // Several, none in a folder of the row's folder's name: a tie too.
+        {"C:\\gone\\Intro.mp3", "", 2},
         // Another case, ASCII and beyond.
         {"C:\\old\\LOUD.MP3", "E:\\quiet\\loud.mp3", 0},
         {"C:\\old\\\xC3\x84RGER \xCE\xA3\xCE\x8A\xCE\xA3\xCE\xA5\xCE\xA6\xCE\x9F\xCE\xA3.mp3",
@@ -71,6 +73,8 @@ TEST(MatchMissing, TakesOnlyAFileItCanBeSureOf) {
         "D:\\z\\01.mp3",
         "D:\\x\\Live\\02.mp3",
         "D:\\y\\Live\\02.mp3",
+        "D:\\a\\Intro.mp3",
+        "D:\\b\\intro.MP3",
         "E:\\quiet\\loud.mp3",
         "D:\\New\\\xC3\xA4rger \xCF\x83\xCE\xAF\xCF\x83\xCF\x85\xCF\x86\xCE\xBF\xCF\x82.mp3",
         "D:\\New\\\xD0\xBF\xD0\xB5\xD1\x81\xD0\xBD\xD1\x8F.FLAC",
