@@ -3,6 +3,7 @@
 // whole load (scan, checks on the worker threads, every file missing and answered at once,
 // images); and the whole load of `file:` URIs beside the same entries as plain paths, every
 // file present. Then the list's sort, filter and counts (view.cpp); `--view` runs those alone.
+// Then finding missing files (relink.cpp); `--relink` runs those alone.
 #include <cstring>
 #include <string_view>
 #if defined(__GLIBC__)
@@ -116,6 +117,9 @@ void UriFigures(std::size_t entries, int runs) {
 // sorted view.
 void ViewFigures(int runs);
 
+// relink.cpp: 10k missing rows matched against 1M files found, and the index's bytes per file.
+void RelinkFigures(int runs);
+
 }  // namespace sonvista::bench
 
 int main(int argc, char** argv) {
@@ -135,9 +139,15 @@ int main(int argc, char** argv) {
         ViewFigures(5);
         return 0;
     }
+    // --relink: finding missing files alone.
+    if (argc > 1 && std::string_view(argv[1]) == "--relink") {
+        RelinkFigures(5);
+        return 0;
+    }
     std::printf("Scanner and core, natively, playlists in memory\n");
     for (const std::size_t entries : {10'000u, 100'000u, 1'000'000u})
         ScanFigures(entries);
     UriFigures(100'000, 15);
     ViewFigures(5);
+    RelinkFigures(5);
 }
