@@ -51,6 +51,8 @@ bool CommandEnabled(unsigned id, const CommandFacts& facts) noexcept {
             return facts.rows > 0;
         case ID_FILTER:
             return facts.filterBox;
+        case ID_SAVE_AS:
+            return facts.playlist;
         case ID_OPEN_FILE:
         case ID_PROPERTIES:
             return fewSelected && facts.selectedExisting;

@@ -34,6 +34,7 @@ struct CommandFacts {
     bool selectedExisting = false;
     bool selectedLocatable = false;
     bool filterBox = false;  // the window has a filter box
+    bool playlist = false;   // a playlist has been read
 };
 
 // The facts for the rows `view` shows and the selection (view positions, `selected` of them);

@@ -16,6 +16,7 @@
 #define ID_OPEN_FILE 111  // a row's file with its default program
 #define ID_OPEN_FILE_LOCATION 112
 #define ID_PROPERTIES 113
+#define ID_SAVE_AS 114  // the rows as a new playlist file
 
 // Child windows of the main window
 #define ID_TOOLBAR 1001

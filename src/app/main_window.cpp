@@ -20,6 +20,7 @@
 #include "core/row_counts.h"
 #include "core/row_view.h"
 #include "platform/playlist_file.h"
+#include "platform/playlist_save.h"
 #include "platform/shell_actions.h"
 #include "platform/xml_playlist.h"
 #include "res/resource.h"
@@ -63,6 +64,7 @@ struct CommandDef {
 };
 constexpr CommandDef kCommands[] = {
     {ID_OPEN, &MainWindow::OnOpen},
+    {ID_SAVE_AS, &MainWindow::OnSaveAs},
     {ID_COPY, &MainWindow::OnCopy},
     {ID_COPY_AS_PATH, &MainWindow::OnCopyAsPath},
     {ID_SELECT_ALL, &MainWindow::OnSelectAll},
@@ -81,6 +83,7 @@ constexpr CommandDef kCommands[] = {
 constexpr sonvista::ui::TMenuItemDef kMenu[] = {
     {"&File", 0, true},
     {"&Open", ID_OPEN, false},
+    {"Save &As...\tCtrl+S", ID_SAVE_AS, false},
     {"&Exit", ID_EXIT, false},
     {"&Edit", 0, true},
     {"&Copy\tCtrl+C", ID_COPY, false},
@@ -112,11 +115,9 @@ constexpr sonvista::ui::TMenuItemDef kSpaceMenu[] = {
 };
 
 constexpr sonvista::ui::TAcceleratorDef kKeys[] = {
-    {FVIRTKEY | FCONTROL, 'C', ID_COPY},
-    {FVIRTKEY | FCONTROL | FSHIFT, 'C', ID_COPY_AS_PATH},
-    {FVIRTKEY | FCONTROL, 'A', ID_SELECT_ALL},
-    {FVIRTKEY | FCONTROL, 'F', ID_FILTER},
-    {FVIRTKEY | FALT, VK_RETURN, ID_PROPERTIES},
+    {FVIRTKEY | FCONTROL, 'C', ID_COPY},       {FVIRTKEY | FCONTROL | FSHIFT, 'C', ID_COPY_AS_PATH},
+    {FVIRTKEY | FCONTROL, 'A', ID_SELECT_ALL}, {FVIRTKEY | FCONTROL, 'F', ID_FILTER},
+    {FVIRTKEY | FCONTROL, 'S', ID_SAVE_AS},    {FVIRTKEY | FALT, VK_RETURN, ID_PROPERTIES},
 };
 
 // Enabled by their commands' rules (UpdateToolBar).
@@ -373,6 +374,7 @@ sonvista::app::CommandFacts MainWindow::Facts() {
     sonvista::app::CommandFacts facts = sonvista::app::FactsOf(
         PlaylistRows, View, List.Selection(), static_cast<std::size_t>(List.SelectedCount()));
     facts.filterBox = FilterBox.Handle() != nullptr;
+    facts.playlist = !PlaylistPath.empty();
     return facts;
 }
 
@@ -410,6 +412,143 @@ void MainWindow::OnOpen() {
     OpenPlaylistPath(OpenDialog.FileName);
 }
 
+namespace {
+
+// The formats Save As offers, in the dialog's order, each with its default extension.
+struct SaveFormatDef {
+    sonvista::SaveFormat Format;
+    const wchar_t* Extension;
+};
+constexpr SaveFormatDef kSaveFormats[] = {
+    {sonvista::SaveFormat::M3u8, L"m3u8"}, {sonvista::SaveFormat::M3u, L"m3u"},
+    {sonvista::SaveFormat::Pls, L"pls"},   {sonvista::SaveFormat::Xspf, L"xspf"},
+    {sonvista::SaveFormat::Wpl, L"wpl"},
+};
+constexpr const wchar_t* kSaveFilter =
+    L"M3U8 playlist (UTF-8) (*.m3u8)|*.m3u8|"
+    L"M3U playlist (this computer's code page) (*.m3u)|*.m3u|"
+    L"PLS playlist (*.pls)|*.pls|XSPF playlist (*.xspf)|*.xspf|WPL playlist (*.wpl)|*.wpl";
+
+// The dialog's place (from 1) of a playlist's own format, by its name's extension; M3U8 for
+// any other.
+int SaveFormatPlaceOf(const std::wstring& path) {
+    const std::size_t dot = path.find_last_of(L".\\/");
+    if (dot == std::wstring::npos || path[dot] != L'.') return 1;
+    const std::wstring extension = path.substr(dot + 1);
+    for (std::size_t i = 0; i < std::size(kSaveFormats); ++i)
+        if (CompareStringOrdinal(extension.c_str(), -1, kSaveFormats[i].Extension, -1, TRUE) ==
+            CSTR_EQUAL)
+            return static_cast<int>(i) + 1;
+    return 1;
+}
+
+// The system's words for an error.
+std::wstring SystemMessage(DWORD error) {
+    wchar_t* text = nullptr;
+    const DWORD n = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring message = n != 0 && text ? std::wstring(text, n) : std::wstring();
+    if (text) LocalFree(text);
+    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r'))
+        message.pop_back();
+    if (message.empty()) message = L"Error " + std::to_wstring(error) + L".";
+    return message;
+}
+
+}  // namespace
+
+void MainWindow::OnSaveAs() {
+    std::size_t folderLength = 0;
+    const std::wstring playlist = sonvista::win::FullPathOf(PlaylistPath, folderLength);
+    SaveDialog.Filter = kSaveFilter;
+    SaveDialog.FilterIndex = SaveFormatPlaceOf(playlist);
+    SaveDialog.InitialDir = playlist.substr(0, folderLength);
+    SaveDialog.FileName = playlist.substr(folderLength);
+    for (;;) {
+        SaveDialog.DefaultExt = kSaveFormats[SaveDialog.FilterIndex - 1].Extension;
+        if (!SaveDialog.Execute(Handle())) return;
+        const int place =
+            std::clamp(SaveDialog.FilterIndex, 1, static_cast<int>(std::size(kSaveFormats)));
+        const sonvista::SaveFormat format = kSaveFormats[place - 1].Format;
+        std::size_t savedLength = 0;
+        const std::wstring target = sonvista::win::FullPathOf(SaveDialog.FileName, savedLength);
+
+        // Every row, in the order shown: a filter only narrows what the list shows, and a save
+        // never leaves rows out.
+        sonvista::RowView order = View;
+        order.ShowAll();
+        const std::u16string from(playlist.begin(), playlist.begin() + folderLength);
+        const std::u16string to(target.begin(), target.begin() + savedLength);
+        sonvista::win::SystemSave system;
+        sonvista::win::PlaylistBytes bytes;
+        {
+            const sonvista::ui::TWaitCursor wait;
+            bytes = sonvista::win::PlaylistBytesOf(
+                {PlaylistRows, order.Count(), [&](std::size_t at) { return order.RowAt(at); }},
+                {from, to}, format, system);
+        }
+        if (bytes.refusal) {
+            const std::wstring entry = std::to_wstring(bytes.refusal->place + 1);
+            if (bytes.refusal->why == sonvista::SaveRefusal::Why::LineBreak) {
+                MessageBoxW(Handle(),
+                            (L"Entry " + entry +
+                             L" has a line break in its location, which an M3U or PLS playlist "
+                             L"cannot hold. Save the playlist as XSPF or WPL instead.")
+                                .c_str(),
+                            L"Save As", MB_OK | MB_ICONWARNING);
+                return;
+            }
+            const int answer = MessageBoxW(
+                Handle(),
+                (L"Entry " + entry +
+                 L" has characters that this computer's code page cannot hold, so an M3U "
+                 L"playlist cannot keep it. Save the playlist as M3U8 (UTF-8) instead?")
+                    .c_str(),
+                L"Save As", MB_YESNO | MB_ICONWARNING);
+            if (answer != IDYES) return;
+            // Asked again, as M3U8 under the same name.
+            SaveDialog.FilterIndex = 1;
+            std::wstring name = target.substr(savedLength);
+            const std::size_t dot = name.find_last_of(L'.');
+            if (dot != std::wstring::npos) name.resize(dot);
+            SaveDialog.InitialDir = target.substr(0, savedLength);
+            SaveDialog.FileName = name + L".m3u8";
+            continue;
+        }
+        if (!bytes.written) {
+            MessageBoxW(Handle(), L"The system's XML writer (XmlLite) is not available.",
+                        L"Save As", MB_OK | MB_ICONERROR);
+            return;
+        }
+        sonvista::win::SaveOutcome saved;
+        {
+            const sonvista::ui::TWaitCursor wait;
+            saved = sonvista::win::SaveFileWhole(target, bytes.bytes);
+        }
+        if (!saved) {
+            const wchar_t* step = L"writing it";
+            switch (saved.step) {
+                case sonvista::win::SaveOutcome::Step::Creating:
+                    step = L"creating its new file";
+                    break;
+                case sonvista::win::SaveOutcome::Step::Replacing:
+                    step = L"putting it in place";
+                    break;
+                default:
+                    break;
+            }
+            MessageBoxW(
+                Handle(),
+                (L"The playlist could not be saved as\n" + target + L"\n\nwhile " + step + L": " +
+                 SystemMessage(saved.error) + L"\n\nThe file that was there is as it was.")
+                    .c_str(),
+                L"Save As", MB_OK | MB_ICONERROR);
+        }
+        return;
+    }
+}
+
 void MainWindow::ClearList() {
     // No check of the rows going may outlive them.
     Load.Cancel();
@@ -421,6 +560,7 @@ void MainWindow::ClearList() {
     if (FilterBox.Handle() && !FilterBox.Text().empty()) FilterBox.SetText(L"");
     List.Clear();
     PlaylistRows.Clear();
+    PlaylistPath.clear();
     View.Reset(0);
     Counts = {};
     ShowStatus();
@@ -461,6 +601,7 @@ void MainWindow::LoadPlaylistFile(const std::wstring& path) {
         return;
     }
 
+    PlaylistPath = path;
     sonvista::LoadResult result;
     {
         // The wait cursor while the file is read; the arrow with the hourglass while the rows

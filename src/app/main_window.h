@@ -48,6 +48,7 @@ class MainWindow : public sonvista::ui::TForm {
     sonvista::ui::TImageList ToolbarImages;  // 32x32
     sonvista::ui::TStatusBar StatusBar;
     sonvista::ui::TOpenDialog OpenDialog;
+    sonvista::ui::TSaveDialog SaveDialog;
     sonvista::ui::TListView List;
     // At the right of the toolbar: each keystroke narrows the list to the rows whose name or
     // location holds every word typed; Escape empties it and goes back to the list.
@@ -62,6 +63,9 @@ class MainWindow : public sonvista::ui::TForm {
     // The commands.
     // Open: empties the list, asks for a playlist and lists its entries.
     void OnOpen();
+    // Save As: the rows, in the order shown, as a new playlist in any of the five formats. The
+    // list stays the playlist it read.
+    void OnSaveAs();
     // Copy: the selected rows' files go to the clipboard as a file list, beside their paths as
     // text.
     void OnCopy();
@@ -212,6 +216,8 @@ class MainWindow : public sonvista::ui::TForm {
     // copy needs.
     std::vector<char16_t> DropBuffer;
     std::vector<char16_t> TextBuffer;
+    // The playlist on show, as it was opened (empty before the first).
+    std::wstring PlaylistPath;
     // The command line's playlist until the window opens it.
     std::wstring StartPlaylist;
     // The load of the playlist on show, whose checks may still go on.

@@ -2,6 +2,7 @@
 
 #include <commdlg.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "ui/forms.h"
@@ -39,6 +40,34 @@ bool TOpenDialog::Execute(HWND owner) {
     ofn.Flags = Options | OFN_EXPLORER;
     if (!GetOpenFileNameW(&ofn)) return false;
     FileName = file.data();
+    return true;
+}
+
+bool TSaveDialog::Execute(HWND owner) {
+    std::wstring filter = Filter;
+    for (wchar_t& c : filter) {
+        if (c == L'|') c = L'\0';
+    }
+    filter.append(2, L'\0');
+    std::vector<wchar_t> file(kFileNameRoom, L'\0');
+    FileName.copy(file.data(), std::min(FileName.size(), file.size() - 1));
+
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = owner;
+    ofn.lpstrFilter = Filter.empty() ? nullptr : filter.c_str();
+    ofn.nFilterIndex = static_cast<DWORD>(FilterIndex);
+    ofn.lpstrFile = file.data();
+    ofn.nMaxFile = static_cast<DWORD>(file.size());
+    ofn.lpstrInitialDir = InitialDir.empty() ? nullptr : InitialDir.c_str();
+    // With a default extension the dialog gives a name typed without one the extension of the
+    // type chosen.
+    ofn.lpstrDefExt = DefaultExt.empty() ? nullptr : DefaultExt.c_str();
+    ofn.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST |
+                OFN_NOCHANGEDIR | OFN_ENABLESIZING;
+    if (!GetSaveFileNameW(&ofn)) return false;
+    FileName = file.data();
+    FilterIndex = static_cast<int>(ofn.nFilterIndex);
     return true;
 }
 

@@ -22,4 +22,18 @@ class TOpenDialog {
     bool Execute(HWND owner);
 };
 
+// The standard dialog that asks where to save a file, confirming before it replaces one.
+class TSaveDialog {
+  public:
+    // Pairs of description and pattern, all separated by '|'.
+    std::wstring Filter;
+    int FilterIndex = 1;  // 1 is the first pair; the one the user chose once Execute returns
+    std::wstring DefaultExt;
+    std::wstring InitialDir;
+    // The name the box starts with; the path the user confirmed once Execute returns.
+    std::wstring FileName;
+
+    bool Execute(HWND owner);
+};
+
 }  // namespace sonvista::ui

@@ -373,9 +373,10 @@ void EditMenuScenario() {
           "the Edit menu's items, their keys, and with no row selected the copies greyed",
           Lines(edit));
     Check(MenuLines(t, t.main, 1) == edit, "Edit is the bar's second menu, between File and Help");
-    Check(MenuLines(t, t.main, 0) == std::vector<std::string>{"+&Open", "+&Exit"} &&
+    Check(MenuLines(t, t.main, 0) ==
+                  std::vector<std::string>{"+&Open", "+Save &As...\tCtrl+S", "+&Exit"} &&
               MenuLines(t, t.main, 2) == std::vector<std::string>{"+&About", "+A&uthor"},
-          "File and Help are as they were",
+          "File holds Open, Save As and Exit; Help is as it was",
           Lines(MenuLines(t, t.main, 0)) + " " + Lines(MenuLines(t, t.main, 2)));
     // Select missing, from the open menu by its access key.
     Tap('M');
