@@ -166,7 +166,8 @@ class PlaylistStore {
     bool Relinked(std::size_t row) const noexcept { return At(row).relinked != 0; }
     bool CanUndoRelink() const noexcept { return !undo_.empty(); }
     // Takes back the last step of Relink whole: every row it touched as it was before, its
-    // image and its check's result too. Appends the rows to `rows`; false when there is none.
+    // image and its check's result too. Appends the rows to `rows`; false when there is none,
+    // or no memory for `rows` (nothing is taken back then).
     bool UndoRelink(std::vector<std::size_t>* rows = nullptr);
 
   private:
