@@ -237,6 +237,60 @@ void SortScenario() {
     t.Close();
 }
 
+// The bytes of a file, empty when it cannot be read.
+std::string FileBytes(const char* path) {
+    std::string bytes;
+    const HANDLE file =
+        CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return bytes;
+    char block[4096];
+    DWORD read = 0;
+    while (ReadFile(file, block, sizeof block, &read, nullptr) && read != 0)
+        bytes.append(block, read);
+    CloseHandle(file);
+    return bytes;
+}
+
+void SaveAsScenario() {
+    BeginScenario("save-as");
+    const char list[] = "C:\\test\\cmd\\saveas.m3u8";
+    const char saved[] = "C:\\test\\cmd\\out\\saved.m3u8";
+    CreateDirectoryA(kDir, nullptr);
+    CreateDirectoryA("C:\\test\\cmd\\out", nullptr);
+    DeleteFileA(saved);
+    WriteBytes(list,
+               "#EXTINF:1,b2\r\nsb.mp3\r\n#EXTINF:1,c1\r\nout\\sc.mp3\r\n"
+               "#EXTINF:1,a\r\nC:\\test\\cmd\\sa.mp3\r\nhttp://radio.example/live\r\n");
+    Target t;
+    if (!t.Start()) return;
+    if (!Check(t.OpenPlaylist(list) && t.RowCount() == 4, "saveas.m3u8 is listed")) return;
+    Click(Center(HeaderItemRect(t, 0)));
+    Check(WaitUntil([&] { return Names(t) == ",a,b2,c1"; }, 3000), "sorted by name", Names(t));
+    t.MakeForeground();
+    Chord({VK_CONTROL, 'S'});
+    HWND dialog = t.WaitOpenDialog();
+    if (!Check(dialog != nullptr, "Ctrl+S opens the save dialog")) return;
+    Check(t.SubmitOpenDialog(dialog, std::string(saved)), "the new file's name is given");
+    Check(WaitUntil([&] { return !IsWindow(dialog) && !FileBytes(saved).empty(); }, 10000),
+          "the playlist is saved");
+    // The order shown; beside the new file, where it lies under its folder, relative; else
+    // full; the stream as it was.
+    Check(FileBytes(saved) ==
+              "#EXTM3U\r\nhttp://radio.example/live\r\n#EXTINF:-1,a\r\nC:\\test\\cmd\\sa.mp3\r\n"
+              "#EXTINF:-1,b2\r\nC:\\test\\cmd\\sb.mp3\r\n#EXTINF:-1,c1\r\nsc.mp3\r\n",
+          "the file holds the rows in the order shown, each where its file is", FileBytes(saved));
+    // Opened again: the same rows, in that order, naming the same files.
+    if (Check(t.OpenPlaylist(saved) && t.RowCount() == 4, "the saved playlist opens")) {
+        Check(Names(t) == ",a,b2,c1", "its rows in the saved order", Names(t));
+        Click(t.RowPoint(3));
+        ClipboardClear();
+        Chord({VK_CONTROL, 'C'});
+        CheckDrop("a relative row names the same file from the new folder",
+                  {L"C:\\test\\cmd\\out\\sc.mp3"});
+    }
+    t.Close();
+}
+
 void StatusScenario() {
     BeginScenario("status");
     Target t;

@@ -51,6 +51,7 @@ E2E_SCENARIO("open-safety", OpenSafetyScenario, "commands")
 E2E_SCENARIO("sort", SortScenario, "commands")
 E2E_SCENARIO("status", StatusScenario, "commands")
 E2E_SCENARIO("filter", FilterScenario, "commands")
+E2E_SCENARIO("save-as", SaveAsScenario, "commands")
 
 // Opening from outside: the command line and drops
 E2E_SCENARIO("command-line", CommandLineScenario, "opening")
