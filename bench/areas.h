@@ -38,6 +38,10 @@ void SaveFigures(int runs);
 void SlowFigures(const std::string& drive, double ms);
 void WakeFigures(const std::string& drive, double ms);
 
+// look.cpp: the look for missing files through 100k files in 1,000 folders, beside a bare
+// FindFirstFileExW walk of the same tree on as many threads.
+void LookFigures(int runs);
+
 // The threads the runner may use on a local disk, for the floors that run as many.
 unsigned LocalThreads();
 

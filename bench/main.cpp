@@ -44,6 +44,8 @@ int main(int argc, char** argv) {
         FormatFigures(100'000, runs);
     } else if (only == "listings") {
         ListingFigures(runs);
+    } else if (only == "look") {
+        LookFigures(runs);
     } else if (only == "save") {
         SaveFigures(runs);
     } else {
