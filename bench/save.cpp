@@ -52,21 +52,23 @@ void SaveFigures(int runsWanted) {
     win::SystemSave system;
     const RowsToSave rows{store, store.Count(), [](std::size_t place) { return place; }};
     const SaveFolders folders{u"C:\\bench\\", u"C:\\bench\\"};
-    std::string m3u8;
-    // The time each save took to make its bytes, and to put them in a file.
-    std::vector<double> making[2], writing[2];
     auto save = [&](SaveFormat format, const wchar_t* path) {
-        const double start = Now();
-        const win::PlaylistBytes bytes = PlaylistBytesOf(rows, folders, format, system);
-        const double made = Now();
-        if (!bytes.written || !win::SaveFileWhole(path, bytes.bytes))
+        if (!win::SavePlaylistFile(path, rows, folders, format, system).outcome)
             std::printf("  figure invalid: the save failed\n");
-        const int k = format == SaveFormat::Xspf;
-        making[k].push_back(made - start);
-        writing[k].push_back(Now() - made);
-        if (format == SaveFormat::M3u8) m3u8 = bytes.bytes;
     };
-    save(SaveFormat::M3u8, L"C:\\bench\\saved.m3u8");  // and the bytes the floor writes
+    // The floor writes the bytes the save wrote, read back.
+    save(SaveFormat::M3u8, L"C:\\bench\\saved.m3u8");
+    std::string m3u8;
+    {
+        const HANDLE file = CreateFileW(L"C:\\bench\\saved.m3u8", GENERIC_READ, FILE_SHARE_READ,
+                                        nullptr, OPEN_EXISTING, 0, nullptr);
+        LARGE_INTEGER size{};
+        GetFileSizeEx(file, &size);
+        m3u8.resize(static_cast<std::size_t>(size.QuadPart));
+        DWORD read = 0;
+        ReadFile(file, m3u8.data(), static_cast<DWORD>(m3u8.size()), &read, nullptr);
+        CloseHandle(file);
+    }
     const std::vector<Figures> f = InTurn(runs, 3, [&](std::size_t k) {
         const double start = Now();
         if (k == 0) WriteAtOnce(L"C:\\bench\\floor.m3u8", m3u8);
@@ -77,11 +79,7 @@ void SaveFigures(int runsWanted) {
     std::printf("\nSaving %zu rows (%d runs in turn; %.1f MB as M3U8; each file flushed)\n",
                 store.Count(), runs, static_cast<double>(m3u8.size()) / 1e6);
     Report("save/m3u8", "Save As M3U8, beside one WriteFile", f[1], f[0].median);
-    Report("save/parts", "  making its bytes", Summary(making[0]));
-    Report("save/parts", "  writing them whole", Summary(writing[0]));
     Report("save/xspf", "Save As XSPF, beside M3U8", f[2], f[1].median);
-    Report("save/parts", "  making its bytes", Summary(making[1]));
-    Report("save/parts", "  writing them whole", Summary(writing[1]));
     DeleteFileW(L"C:\\bench\\floor.m3u8");
     DeleteFileW(L"C:\\bench\\saved.m3u8");
     DeleteFileW(L"C:\\bench\\saved.xspf");

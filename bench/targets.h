@@ -58,7 +58,6 @@ inline constexpr Target kTargets[] = {
     // Saving 1M rows.
     {"save/m3u8",          1.30, 0,    0},     // beside one WriteFile of the same bytes, flushed
     {"save/xspf",          2.00, 0,    0},     // beside the same rows as M3U8
-    {"save/parts",         0,    0,    0},     // making the bytes, writing them: for comparison
     // Finding missing files: 100k files in 1,000 folders on C:.
     {"look",               1.30, 0,    0},     // beside a bare FindFirstFileExW walk, as many threads
     // Copy and selection.

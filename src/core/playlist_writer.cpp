@@ -100,6 +100,23 @@ std::u16string OneLine(std::u16string text) {
     return text;
 }
 
+// Whether a path is already the full path the system would make of it: a drive's, or a
+// share's, with backslashes only and no "." or ".." step.
+bool IsFullAsItStands(std::u16string_view path) noexcept {
+    const bool drive =
+        path.size() >= 3 && path[1] == u':' && path[2] == u'\\' &&
+        ((path[0] >= u'A' && path[0] <= u'Z') || (path[0] >= u'a' && path[0] <= u'z'));
+    if (!drive || path.find(u'/') != std::u16string_view::npos) return false;
+    for (std::size_t at = path.find(u'\\'); at != std::u16string_view::npos;
+         at = path.find(u'\\', at + 1)) {
+        const std::u16string_view rest = path.substr(at + 1);
+        if (rest.starts_with(u".\\") || rest.starts_with(u"..\\") || rest == u"." || rest == u"..")
+            return false;
+    }
+    const char16_t last = path.back();
+    return last != u'.' && last != u' ';
+}
+
 bool SameFolder(std::u16string_view a, std::u16string_view b) noexcept {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), SameUnit);
 }
@@ -192,6 +209,7 @@ std::u16string LocationToWrite(const PlaylistStore& store, std::size_t row,
     // rooted at its drive, and any with a drive, become the URI of their full path.
     if (relative && !asRead.empty() && !IsSeparator(asRead.front()))
         return RelativeReferenceOf(asRead);
+    if (IsFullAsItStands(text)) return FileUriOfPath(text);
     const std::u16string full = system.FullPath(text);
     return full.empty() ? asRead : FileUriOfPath(full);
 }
@@ -209,15 +227,20 @@ void ForEachWrittenRow(const RowsToSave& rows, const SaveFolders& folders, SaveF
 
 std::optional<SaveRefusal> WriteLinePlaylist(const RowsToSave& rows, const SaveFolders& folders,
                                              SaveFormat format, SaveSystem& system,
-                                             std::string& out) {
+                                             std::string& out, const Spill& spill) {
     const bool pls = format == SaveFormat::Pls;
     const bool codePage = format == SaveFormat::M3u;
-    // Room for the rows' own bytes and each one's line ends and tags, made once: a text of
-    // megabytes grown step by step is copied at each step.
+    // Room made once: for a piece and its last row when the text is spilt, else for the rows'
+    // own bytes and each one's line ends and tags (a text of megabytes grown step by step is
+    // copied at each step).
     std::size_t room = out.size() + 64;
-    for (std::size_t place = 0; place < rows.count; ++place) {
-        const std::size_t row = rows.rowAt(place);
-        room += rows.store.Name(row).size() + rows.store.Location(row).size() + 32;
+    if (spill) {
+        room += 2 * kSpillEvery;
+    } else {
+        for (std::size_t place = 0; place < rows.count; ++place) {
+            const std::size_t row = rows.rowAt(place);
+            room += rows.store.Name(row).size() + rows.store.Location(row).size() + 32;
+        }
     }
     out.reserve(room);
     out += pls ? "[playlist]\r\n" : "#EXTM3U\r\n";
@@ -242,6 +265,10 @@ std::optional<SaveRefusal> WriteLinePlaylist(const RowsToSave& rows, const SaveF
         return watch.IsUtf8Text();
     };
     for (std::size_t place = 0; place < rows.count; ++place) {
+        if (spill && out.size() >= kSpillEvery) {
+            if (!spill(out)) return SaveRefusal{SaveRefusal::Why::NotTaken, place};
+            out.clear();
+        }
         const std::size_t row = rows.rowAt(place);
         // Most rows are kept as they were read, their bytes as they are.
         const std::string_view locationBytes = UpToNul(store.Location(row));

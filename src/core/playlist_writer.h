@@ -77,20 +77,28 @@ std::u16string LocationToWrite(const PlaylistStore& store, std::size_t row,
                                const SaveFolders& folders, SaveFormat format, SaveSystem& system);
 
 // Why a save cannot write its rows: the place (0-based, in the order shown) of the first row
-// that the format or its encoding cannot hold.
+// that the format or its encoding cannot hold; or the file took no more.
 struct SaveRefusal {
     enum class Why : std::uint8_t {
         NoCodePageForm,  // a character of its name or location has no form in the code page
         LineBreak,       // its location holds a line break, which a line-based format cannot
+        NotTaken,        // the text's next piece was not taken (Spill said so)
     } why;
     std::size_t place;
 };
 
+// Takes a piece of a playlist's text as it is made; false when it cannot (the disk is full).
+using Spill = std::function<bool(std::string_view piece)>;
+// The pieces a text is handed on in, when it is spilt: about a megabyte, so that a save of any
+// size reuses the same memory.
+inline constexpr std::size_t kSpillEvery = std::size_t{1} << 20;
+
 // The text of an M3U, M3U8 or PLS playlist of the rows, lines ended by CR LF: appended to
-// `out`. Refuses, with `out` in an unspecified state, as SaveRefusal says.
+// `out`, or with `spill`, handed to it a piece at a time (what is left at the end stays in
+// `out`). Refuses, with the text so far in an unspecified state, as SaveRefusal says.
 std::optional<SaveRefusal> WriteLinePlaylist(const RowsToSave& rows, const SaveFolders& folders,
                                              SaveFormat format, SaveSystem& system,
-                                             std::string& out);
+                                             std::string& out, const Spill& spill = nullptr);
 
 // Each row as the XML formats take it, in order, through `row`.
 void ForEachWrittenRow(const RowsToSave& rows, const SaveFolders& folders, SaveFormat format,

@@ -17,10 +17,11 @@ const wchar_t* Wide(const std::u16string& text) {
     return reinterpret_cast<const wchar_t*>(text.c_str());
 }
 
-// A stream that appends what XmlLite writes to a string.
+// A stream that appends what XmlLite writes to a string, handing it on to `spill` (if any) a
+// piece at a time.
 class StringStream final : public ComObject<IStream, ISequentialStream> {
   public:
-    explicit StringStream(std::string& out) : out_(out) {}
+    StringStream(std::string& out, const Spill* spill) : out_(out), spill_(spill) {}
 
     HRESULT STDMETHODCALLTYPE Read(void*, ULONG, ULONG*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE Write(const void* bytes, ULONG size, ULONG* written) override {
@@ -28,6 +29,10 @@ class StringStream final : public ComObject<IStream, ISequentialStream> {
             out_.append(static_cast<const char*>(bytes), size);
         } catch (...) {
             return E_OUTOFMEMORY;
+        }
+        if (spill_ && *spill_ && out_.size() >= kSpillEvery) {
+            if (!(*spill_)(out_)) return STG_E_MEDIUMFULL;
+            out_.clear();
         }
         if (written) *written = size;
         return S_OK;
@@ -55,6 +60,7 @@ class StringStream final : public ComObject<IStream, ISequentialStream> {
     ~StringStream() override = default;
 
     std::string& out_;
+    const Spill* spill_;
 };
 
 // XmlLite's writer from the system's folder, writing to `out`: UTF-8 without a byte-order
@@ -64,7 +70,7 @@ struct XmlWriting {
     OwnedCom<IXmlWriter> writer;
 };
 
-XmlWriting StartWriting(std::string& out) {
+XmlWriting StartWriting(std::string& out, const Spill* spill = nullptr) {
     XmlWriting writing;
     wchar_t folder[MAX_PATH + 1] = {};
     const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
@@ -80,7 +86,7 @@ XmlWriting StartWriting(std::string& out) {
     if (FAILED(create(__uuidof(IXmlWriter), reinterpret_cast<void**>(&created), nullptr)))
         return writing;
     OwnedCom<IXmlWriter> writer(created);
-    const OwnedCom<IStream> stream(new StringStream(out));
+    const OwnedCom<IStream> stream(new StringStream(out, spill));
     if (FAILED(writer.get()->SetProperty(XmlWriterProperty_ByteOrderMark, FALSE)) ||
         FAILED(writer.get()->SetProperty(XmlWriterProperty_Indent, TRUE)) ||
         FAILED(writer.get()->SetOutput(stream.get())))
@@ -215,21 +221,6 @@ bool SystemSave::AppendInCodePage(std::u16string_view text, std::string& out) {
     return true;
 }
 
-PlaylistBytes PlaylistBytesOf(const RowsToSave& rows, const SaveFolders& folders, SaveFormat format,
-                              SaveSystem& system) {
-    PlaylistBytes result;
-    if (format != SaveFormat::Xspf && format != SaveFormat::Wpl) {
-        result.refusal = WriteLinePlaylist(rows, folders, format, system, result.bytes);
-        result.written = !result.refusal;
-        return result;
-    }
-    const XmlWriting writing = StartWriting(result.bytes);
-    if (!writing.writer) return result;
-    result.written = WriteXml(*writing.writer.get(), rows, folders, format, system);
-    if (!result.bytes.empty() && result.bytes.back() != '\n') result.bytes += "\r\n";
-    return result;
-}
-
 std::wstring TemporaryNameBeside(const std::wstring& path) {
     const std::size_t slash = path.find_last_of(L"\\/");
     const std::wstring folder = slash == std::wstring::npos ? L"" : path.substr(0, slash + 1);
@@ -239,31 +230,37 @@ std::wstring TemporaryNameBeside(const std::wstring& path) {
     return folder + L"~" + name + L"." + tag + L".sonvista-save";
 }
 
-SaveOutcome SaveFileWhole(const std::wstring& path, std::string_view bytes) {
+SaveOutcome SaveFileWhole(const std::wstring& path,
+                          const std::function<bool(const Spill&)>& produce) {
     SaveOutcome outcome;
     auto failed = [&](SaveOutcome::Step step) {
         outcome.step = step;
         outcome.error = GetLastError();
-        return outcome;
     };
     const std::wstring temporary = TemporaryNameBeside(path);
     {
         const OwnedFile file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr,
                                          CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!file) return failed(SaveOutcome::Step::Creating);
-        for (std::size_t at = 0; at < bytes.size();) {
-            const DWORD chunk =
-                static_cast<DWORD>(std::min<std::size_t>(bytes.size() - at, 1u << 30));
-            DWORD written = 0;
-            if (!WriteFile(file.get(), bytes.data() + at, chunk, &written, nullptr) ||
-                written == 0) {
-                if (written == 0 && GetLastError() == ERROR_SUCCESS)
-                    SetLastError(ERROR_WRITE_FAULT);
-                failed(SaveOutcome::Step::Writing);
-                break;
-            }
-            at += written;
+        if (!file) {
+            failed(SaveOutcome::Step::Creating);
+            return outcome;
         }
+        const Spill write = [&](std::string_view piece) {
+            for (std::size_t at = 0; at < piece.size();) {
+                const DWORD chunk =
+                    static_cast<DWORD>(std::min<std::size_t>(piece.size() - at, 1u << 30));
+                DWORD written = 0;
+                if (!WriteFile(file.get(), piece.data() + at, chunk, &written, nullptr) ||
+                    written == 0) {
+                    if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_WRITE_FAULT);
+                    failed(SaveOutcome::Step::Writing);
+                    return false;
+                }
+                at += written;
+            }
+            return true;
+        };
+        if (!produce(write) && outcome) outcome.step = SaveOutcome::Step::Stopped;
         if (outcome && !FlushFileBuffers(file.get())) failed(SaveOutcome::Step::Flushing);
     }
     if (outcome) {
@@ -280,6 +277,38 @@ SaveOutcome SaveFileWhole(const std::wstring& path, std::string_view bytes) {
         SetLastError(error);
     }
     return outcome;
+}
+
+SaveOutcome SaveFileWhole(const std::wstring& path, std::string_view bytes) {
+    return SaveFileWhole(path, [&](const Spill& put) { return put(bytes); });
+}
+
+PlaylistSaved SavePlaylistFile(const std::wstring& path, const RowsToSave& rows,
+                               const SaveFolders& folders, SaveFormat format, SaveSystem& system) {
+    PlaylistSaved saved;
+    saved.outcome = SaveFileWhole(path, [&](const Spill& put) {
+        std::string piece;
+        if (format != SaveFormat::Xspf && format != SaveFormat::Wpl) {
+            saved.refusal = WriteLinePlaylist(rows, folders, format, system, piece, put);
+            if (saved.refusal) {
+                // A piece the file did not take is the file's failure, said by the outcome.
+                if (saved.refusal->why == SaveRefusal::Why::NotTaken) saved.refusal.reset();
+                return false;
+            }
+            return put(piece);
+        }
+        piece.reserve(2 * kSpillEvery);
+        const XmlWriting writing = StartWriting(piece, &put);
+        if (!writing.writer || !WriteXml(*writing.writer.get(), rows, folders, format, system)) {
+            saved.noXmlWriter = true;
+            return false;
+        }
+        if (!piece.empty() && piece.back() != '\n') piece += "\r\n";
+        return put(piece);
+    });
+    // A writer that failed because the file took no more is the file's failure.
+    if (saved.outcome.step != SaveOutcome::Step::Stopped) saved.noXmlWriter = false;
+    return saved;
 }
 
 }  // namespace sonvista::win

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,37 +20,40 @@ class SystemSave final : public SaveSystem {
     bool AppendInCodePage(std::u16string_view text, std::string& out) override;
 };
 
-// The bytes of the playlist of `rows` in `format`; for the line formats, a refusal as the core
-// gives it. The XML formats are UTF-8 without a byte-order mark, indented, lines ended by
-// CR LF. False in `written` when XmlLite cannot be had or fails.
-struct PlaylistBytes {
-    std::string bytes;
-    std::optional<SaveRefusal> refusal;
-    bool written = false;
-};
-PlaylistBytes PlaylistBytesOf(const RowsToSave& rows, const SaveFolders& folders, SaveFormat format,
-                              SaveSystem& system);
-
 // How saving a file went: nothing failed (error 0), or the system's error and the step it
-// came at.
+// came at; Stopped when what was to be written refused to go on (no system error).
 struct SaveOutcome {
     enum class Step : unsigned char {
         None,
         Creating,
         Writing,
         Flushing,
-        Replacing
+        Replacing,
+        Stopped
     } step = Step::None;
     DWORD error = 0;
     explicit operator bool() const noexcept { return step == Step::None; }
 };
 
-// Writes `bytes` to `path` so that the file is either the old one or the whole new one: they
-// go to a new file beside it, flushed to the disk, which then takes the old one's place in one
-// step (ReplaceFileW for a file that exists, which keeps its attributes and permissions;
-// MoveFileExW with MOVEFILE_WRITE_THROUGH otherwise). On any failure the old file is as it
-// was and the new one is removed.
+// Writes what `produce` hands to its Spill, piece by piece, to `path` so that the file is
+// either the old one or the whole new one: they go to a new file beside it, flushed to the
+// disk, which then takes the old one's place in one step (ReplaceFileW for a file that exists,
+// which keeps its attributes and permissions; MoveFileExW with MOVEFILE_WRITE_THROUGH
+// otherwise). On any failure, and when `produce` returns false, the old file is as it was and
+// the new one is removed.
+SaveOutcome SaveFileWhole(const std::wstring& path,
+                          const std::function<bool(const Spill&)>& produce);
 SaveOutcome SaveFileWhole(const std::wstring& path, std::string_view bytes);
+
+// The playlist of `rows` in `format` saved whole to `path`, made as it is written, a piece at a
+// time. The XML formats are UTF-8 without a byte-order mark, indented, lines ended by CR LF.
+struct PlaylistSaved {
+    SaveOutcome outcome;
+    std::optional<SaveRefusal> refusal;  // the rows could not be written in `format`
+    bool noXmlWriter = false;            // XmlLite could not be had, or failed
+};
+PlaylistSaved SavePlaylistFile(const std::wstring& path, const RowsToSave& rows,
+                               const SaveFolders& folders, SaveFormat format, SaveSystem& system);
 
 // The name of the temporary file beside `path` that SaveFileWhole writes first.
 std::wstring TemporaryNameBeside(const std::wstring& path);

@@ -100,17 +100,16 @@ TEST(SavePlaylist, EveryFormatReadsBackAsTheSameRows) {
             const std::u16string to = U16(in);
             SystemSave system;
             const RowsToSave rows{store, store.Count(), [](std::size_t place) { return place; }};
-            const PlaylistBytes bytes = PlaylistBytesOf(rows, {from, to}, f.format, system);
-            ASSERT_TRUE(bytes.written);
-            ASSERT_TRUE(SaveFileWhole(path, bytes.bytes));
-            EXPECT_NE(bytes.bytes.substr(0, 3), "\xEF\xBB\xBF") << "no byte-order mark";
-            for (std::size_t lf = bytes.bytes.find('\n'); lf != std::string::npos;
-                 lf = bytes.bytes.find('\n', lf + 1))
-                ASSERT_TRUE(lf > 0 && bytes.bytes[lf - 1] == '\r') << "CR LF\n" << bytes.bytes;
+            ASSERT_TRUE(SavePlaylistFile(path, rows, {from, to}, f.format, system).outcome);
+            const std::string bytes = Contents(path);
+            EXPECT_NE(bytes.substr(0, 3), "\xEF\xBB\xBF") << "no byte-order mark";
+            for (std::size_t lf = bytes.find('\n'); lf != std::string::npos;
+                 lf = bytes.find('\n', lf + 1))
+                ASSERT_TRUE(lf > 0 && bytes[lf - 1] == '\r') << "CR LF\n" << bytes;
 
             PlaylistStore back;
             Load(path, back);
-            ASSERT_EQ(back.Count(), store.Count()) << bytes.bytes;
+            ASSERT_EQ(back.Count(), store.Count()) << bytes;
             for (std::size_t row = 0; row < back.Count(); ++row) {
                 std::u16string name, location, full;
                 back.ShownName(row, name);
@@ -120,10 +119,45 @@ TEST(SavePlaylist, EveryFormatReadsBackAsTheSameRows) {
                 EXPECT_EQ(Utf8(back.Form(row) == LocationForm::Stream ? location : full),
                           Utf8(files[row]))
                     << row << "\n"
-                    << bytes.bytes;
+                    << bytes;
             }
         }
     }
+}
+
+// A playlist of megabytes goes to its file a piece at a time, whole, and reads back whole (its
+// XML's lines end in CR LF, which Wine's XML reader once stopped at a megabyte in).
+TEST(SavePlaylist, ALargePlaylistIsWrittenWhole) {
+    test::TempFolder folder("save-large");
+    const std::wstring root = test::TempFolder::Wide(folder.Path()) + L"\\";
+    PlaylistStore store;
+    store.Begin(U16(root + L"list.m3u8"));
+    store.SetEncoding(TextEncoding::Utf8);
+    for (int i = 0; i < 40000; ++i)
+        ASSERT_TRUE(store.Append(
+            "Track " + std::to_string(i) + " \xE2\x80\x94 more",
+            "C:\\Music\\Album " + std::to_string(i / 10) + "\\" + std::to_string(i) + ".mp3"));
+    const RowsToSave rows{store, store.Count(), [](std::size_t place) { return place; }};
+    const SaveFolders folders{U16(root), U16(root)};
+    SystemSave system;
+    std::string whole;
+    ASSERT_FALSE(WriteLinePlaylist(rows, folders, SaveFormat::M3u8, system, whole));
+    ASSERT_GT(whole.size(), 2 * kSpillEvery);
+    ASSERT_TRUE(
+        SavePlaylistFile(root + L"big.m3u8", rows, folders, SaveFormat::M3u8, system).outcome);
+    EXPECT_TRUE(Contents(root + L"big.m3u8") == whole) << "the same bytes as made in one piece";
+    ASSERT_TRUE(
+        SavePlaylistFile(root + L"big.xspf", rows, folders, SaveFormat::Xspf, system).outcome);
+    PlaylistStore back;
+    Load(root + L"big.xspf", back);
+    const std::string xspf = Contents(root + L"big.xspf");
+    ASSERT_EQ(back.Count(), store.Count())
+        << xspf.size() << " bytes\n"
+        << xspf.substr(0, 300) << "\n...\n"
+        << xspf.substr(xspf.size() > 300 ? xspf.size() - 300 : 0);
+    std::u16string name;
+    back.ShownName(39999, name);
+    EXPECT_EQ(Utf8(name), "Track 39999 \xE2\x80\x94 more");
 }
 
 // A save that cannot finish leaves the old file byte for byte and no temporary file.
