@@ -4,6 +4,7 @@
 #include <objbase.h>
 #include <xmllite.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,6 +19,10 @@ namespace {
 
 // The bytes of a ByteSource as the stream XmlLite reads. Each read is filled as far as the
 // source goes, so a short read means the end of the file.
+//
+// A text in an encoding where a CR is the byte 0D (UTF-8 and every code page, not UTF-16) has
+// its line ends made LF on the way, as an XML reader makes them anyway: Wine's XmlLite (8.0)
+// stops as damaged, a megabyte or so into a file whose lines end in CR LF.
 class SourceStream final : public ComObject<IStream, ISequentialStream> {
   public:
     explicit SourceStream(ByteSource& source) : source_(source) {}
@@ -28,7 +33,7 @@ class SourceStream final : public ComObject<IStream, ISequentialStream> {
         while (got < size) {
             const std::size_t n = source_.Read(bytes + got, size - got);
             if (n == 0) break;
-            got += static_cast<ULONG>(n);
+            got += static_cast<ULONG>(LineEndsMadeLf(bytes + got, n));
         }
         if (read) *read = got;
         return got == size ? S_OK : S_FALSE;
@@ -56,7 +61,34 @@ class SourceStream final : public ComObject<IStream, ISequentialStream> {
   private:
     ~SourceStream() override = default;
 
+    // Makes each CR LF and each lone CR of the `n` bytes at `at` an LF, in place; returns how
+    // many bytes are left. The first bytes of the text decide whether it is UTF-16.
+    std::size_t LineEndsMadeLf(unsigned char* at, std::size_t n) {
+        if (!decided_) {
+            decided_ = true;
+            const bool utf16 = (n >= 2 && ((at[0] == 0xFF && at[1] == 0xFE) ||
+                                           (at[0] == 0xFE && at[1] == 0xFF))) ||
+                               std::memchr(at, 0, std::min<std::size_t>(n, 4)) != nullptr;
+            bytewise_ = !utf16;
+        }
+        if (!bytewise_) return n;
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const unsigned char c = at[i];
+            if (c == '\n' && afterCr_) {
+                afterCr_ = false;
+                continue;
+            }
+            afterCr_ = c == '\r';
+            at[kept++] = afterCr_ ? static_cast<unsigned char>('\n') : c;
+        }
+        return kept;
+    }
+
     ByteSource& source_;
+    bool decided_ = false;
+    bool bytewise_ = false;  // line ends are single bytes: not UTF-16
+    bool afterCr_ = false;   // the last byte read was a CR
 };
 
 // Bytes in memory as a ByteSource.
