@@ -53,6 +53,12 @@ bool CommandEnabled(unsigned id, const CommandFacts& facts) noexcept {
             return facts.filterBox;
         case ID_SAVE_AS:
             return facts.playlist;
+        case ID_FIND_MISSING:
+            return facts.settled && facts.missing > 0;
+        case ID_UNDO:
+            return facts.settled && facts.canUndo;
+        case ID_CHOOSE_FILE:
+            return facts.settled && facts.selected == 1 && facts.selectedHasCandidates;
         case ID_OPEN_FILE:
         case ID_PROPERTIES:
             return fewSelected && facts.selectedExisting;

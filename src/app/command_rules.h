@@ -35,6 +35,13 @@ struct CommandFacts {
     bool selectedLocatable = false;
     bool filterBox = false;  // the window has a filter box
     bool playlist = false;   // a playlist has been read
+    // Once the checks are over and no look through folders is under way: rows missing that
+    // a find may look for, a step a find or a choice made that Undo takes back, and one row
+    // selected alone for which a find offered several files.
+    bool settled = false;
+    std::size_t missing = 0;
+    bool canUndo = false;
+    bool selectedHasCandidates = false;
 };
 
 // The facts for the rows `view` shows and the selection (view positions, `selected` of them);

@@ -16,7 +16,10 @@
 #define ID_OPEN_FILE 111  // a row's file with its default program
 #define ID_OPEN_FILE_LOCATION 112
 #define ID_PROPERTIES 113
-#define ID_SAVE_AS 114  // the rows as a new playlist file
+#define ID_SAVE_AS 114       // the rows as a new playlist file
+#define ID_FIND_MISSING 115  // the missing rows' files looked for in folders the user picks
+#define ID_UNDO 116          // the last find, or the last file chosen, taken back
+#define ID_CHOOSE_FILE 117   // one of the files a find offers for a row
 
 // Child windows of the main window
 #define ID_TOOLBAR 1001

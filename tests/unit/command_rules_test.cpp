@@ -90,10 +90,46 @@ TEST(CommandRulesEmpty, AnEmptyListOffersOpenAndTheDialogsOnly) {
     const CommandFacts facts = FactsOf(store, RowView(), SelectedRows(), 0);
     for (unsigned id : {ID_OPEN, ID_ABOUT, ID_AUTHOR, ID_EXIT})
         EXPECT_TRUE(CommandEnabled(id, facts)) << "command " << id;
-    for (unsigned id :
-         {ID_COPY, ID_COPY_AS_PATH, ID_SELECT_ALL, ID_SELECT_MISSING, ID_INVERT_SELECTION,
-          ID_FILTER, ID_OPEN_FILE, ID_OPEN_FILE_LOCATION, ID_PROPERTIES, 0, 999})
+    for (unsigned id : {ID_COPY, ID_COPY_AS_PATH, ID_SELECT_ALL, ID_SELECT_MISSING,
+                        ID_INVERT_SELECTION, ID_FILTER, ID_OPEN_FILE, ID_OPEN_FILE_LOCATION,
+                        ID_PROPERTIES, ID_FIND_MISSING, ID_UNDO, ID_CHOOSE_FILE, 0, 999})
         EXPECT_FALSE(CommandEnabled(id, facts)) << "command " << id;
+}
+
+// Find missing files, Undo and Choose file wait for the checks and any look to be over; Find
+// needs a missing row, Undo a step to take back, Choose file one row alone with files offered.
+TEST(CommandRulesFind, WaitForTheChecksAndNeedSomethingToActOn) {
+    struct Case {
+        const char* what;
+        bool settled;
+        std::size_t missing, selected;
+        bool canUndo, candidates;
+        bool find, undo, choose;
+    };
+    const Case cases[] = {
+        {"missing rows, the checks over", true, 3, 0, false, false, true, false, false},
+        {"missing rows while the checks or a look go on", false, 3, 1, true, true, false, false,
+         false},
+        {"nothing missing", true, 0, 0, false, false, false, false, false},
+        {"a step to take back, nothing missing any more", true, 0, 0, true, false, false, true,
+         false},
+        {"one row with files offered", true, 1, 1, true, true, true, true, true},
+        {"that row among others", true, 1, 2, true, true, true, true, false},
+        {"one row with nothing offered", true, 1, 1, false, false, true, false, false},
+    };
+    for (const Case& c : cases) {
+        CommandFacts facts;
+        facts.rows = 5;
+        facts.playlist = true;
+        facts.settled = c.settled;
+        facts.missing = c.missing;
+        facts.selected = c.selected;
+        facts.canUndo = c.canUndo;
+        facts.selectedHasCandidates = c.candidates;
+        EXPECT_EQ(CommandEnabled(ID_FIND_MISSING, facts), c.find) << c.what;
+        EXPECT_EQ(CommandEnabled(ID_UNDO, facts), c.undo) << c.what;
+        EXPECT_EQ(CommandEnabled(ID_CHOOSE_FILE, facts), c.choose) << c.what;
+    }
 }
 
 // Explorer's form: full paths in double quotes, CR LF between them and none after the last; a
