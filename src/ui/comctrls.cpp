@@ -135,6 +135,10 @@ void TListView::SetImageLists(HIMAGELIST small, HIMAGELIST large) {
     Perform(LVM_SETIMAGELIST, LVSIL_NORMAL, reinterpret_cast<LPARAM>(large));
 }
 
+void TListView::UseOverlays() {
+    Perform(LVM_SETCALLBACKMASK, LVIS_OVERLAYMASK, 0);
+}
+
 int TListView::Count() const {
     return static_cast<int>(Perform(LVM_GETITEMCOUNT, 0, 0));
 }
@@ -311,6 +315,10 @@ LRESULT TListView::Notify(NMHDR& header) {
                 OnGetText(item.iItem, item.iSubItem, item.pszText,
                           static_cast<std::size_t>(item.cchTextMax));
             if ((item.mask & LVIF_IMAGE) && OnGetImage) item.iImage = OnGetImage(item.iItem);
+            if ((item.mask & LVIF_STATE) && (item.stateMask & LVIS_OVERLAYMASK) && OnGetOverlay) {
+                item.state = (item.state & ~LVIS_OVERLAYMASK) |
+                             INDEXTOOVERLAYMASK(static_cast<UINT>(OnGetOverlay(item.iItem)));
+            }
             return 0;
         }
         case LVN_ODFINDITEMW:

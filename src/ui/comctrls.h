@@ -77,6 +77,8 @@ class TListView : public TWinControl {
                 DWORD listExStyle, std::span<const TListColumnDef> columns);
 
     void SetImageLists(HIMAGELIST small, HIMAGELIST large);
+    // From now on the list asks OnGetOverlay for each row's overlay image.
+    void UseOverlays();
 
     int Count() const;
     // The list's own count of its selected rows.
@@ -127,6 +129,9 @@ class TListView : public TWinControl {
     std::function<void(int row, int column, wchar_t* text, std::size_t room)> OnGetText;
     // A row's image in the small image list.
     std::function<int(int row)> OnGetImage;
+    // A row's overlay image (1 to 15, as ImageList_SetOverlayImage numbers them), or 0 for none;
+    // asked once UseOverlays has been called.
+    std::function<int(int row)> OnGetOverlay;
     // A column's header was clicked.
     std::function<void(int column)> OnColumnClick;
     // A row was activated: Enter, or a double-click on it.

@@ -1,10 +1,12 @@
 #include "ui/dialogs.h"
 
 #include <commdlg.h>
+#include <shobjidl.h>
 
 #include <algorithm>
 #include <vector>
 
+#include "ui/application.h"
 #include "ui/forms.h"
 
 namespace sonvista::ui {
@@ -69,6 +71,62 @@ bool TSaveDialog::Execute(HWND owner) {
     FileName = file.data();
     FilterIndex = static_cast<int>(ofn.nFilterIndex);
     return true;
+}
+
+namespace {
+
+// Releases a COM interface when it goes.
+template <class T>
+struct ComPtr {
+    T* p = nullptr;
+    ComPtr() = default;
+    ComPtr(const ComPtr&) = delete;
+    ComPtr& operator=(const ComPtr&) = delete;
+    ~ComPtr() {
+        if (p) p->Release();
+    }
+    T* operator->() const noexcept { return p; }
+};
+
+// A shell item's file-system path; empty for an item that has none (a library, a phone).
+std::wstring PathOf(IShellItem* item) {
+    wchar_t* path = nullptr;
+    if (FAILED(item->GetDisplayName(SIGDN_FILESYSPATH, &path)) || !path) return {};
+    std::wstring out(path);
+    CoTaskMemFree(path);
+    return out;
+}
+
+}  // namespace
+
+bool TFolderDialog::Execute(HWND owner) {
+    Folders.clear();
+    ComPtr<IFileOpenDialog> dialog;
+    if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_PPV_ARGS(&dialog.p))))
+        throw Exception("The system's folder dialog is not available");
+    FILEOPENDIALOGOPTIONS options = 0;
+    dialog->GetOptions(&options);
+    dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_ALLOWMULTISELECT | FOS_FORCEFILESYSTEM |
+                       FOS_PATHMUSTEXIST | FOS_NOCHANGEDIR);
+    if (!Title.empty()) dialog->SetTitle(Title.c_str());
+    if (!InitialDir.empty()) {
+        ComPtr<IShellItem> folder;
+        if (SUCCEEDED(
+                SHCreateItemFromParsingName(InitialDir.c_str(), nullptr, IID_PPV_ARGS(&folder.p))))
+            dialog->SetFolder(folder.p);
+    }
+    if (dialog->Show(owner) != S_OK) return false;
+    ComPtr<IShellItemArray> items;
+    if (FAILED(dialog->GetResults(&items.p))) return false;
+    DWORD count = 0;
+    items->GetCount(&count);
+    for (DWORD i = 0; i < count; ++i) {
+        ComPtr<IShellItem> item;
+        if (FAILED(items->GetItemAt(i, &item.p))) continue;
+        if (std::wstring path = PathOf(item.p); !path.empty()) Folders.push_back(std::move(path));
+    }
+    return !Folders.empty();
 }
 
 }  // namespace sonvista::ui

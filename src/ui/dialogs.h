@@ -1,10 +1,11 @@
-// The open-file dialog.
+// The open-file, save-file and folder dialogs.
 #pragma once
 
 #include <windows.h>
 #include <commdlg.h>
 
 #include <string>
+#include <vector>
 
 namespace sonvista::ui {
 
@@ -33,6 +34,20 @@ class TSaveDialog {
     // The name the box starts with; the path the user confirmed once Execute returns.
     std::wstring FileName;
 
+    bool Execute(HWND owner);
+};
+
+// The system's dialog that picks folders (IFileOpenDialog with FOS_PICKFOLDERS), one or
+// several at once. COM must be initialised on the calling thread.
+class TFolderDialog {
+  public:
+    std::wstring Title;
+    // The folder it shows first; the system's choice when empty or not there.
+    std::wstring InitialDir;
+    // The folders the user picked, as full file-system paths, once Execute returns true.
+    std::vector<std::wstring> Folders;
+
+    // Runs the dialog owned by `owner`; true if the user picked at least one folder.
     bool Execute(HWND owner);
 };
 
