@@ -9,3 +9,9 @@
 #define IDB_OKGLYPH 104      // green check mark for the OK buttons
 #define IDB_NOTASKED 105     // 16x16: a globe, for entries not looked for on disk (streams, shares)
 #define IDB_CHECKING 106     // 16x16: an hourglass, for entries still being checked
+#define IDB_RELINKED 107     // 16x16: an arrow in the bottom-left corner, the overlay of relinked entries
+
+// Choose file: the files a find offers for an entry, one to pick.
+#define IDD_CHOOSE_FILE 201
+#define IDC_CHOOSE_TEXT 202
+#define IDC_CANDIDATES 203

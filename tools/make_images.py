@@ -14,6 +14,8 @@ Writes:
     placeholder.bmp  16x16: skull and crossbones on yellow
     globe.bmp        16x16: a globe on magenta, for entries not looked for on disk
     hourglass.bmp    16x16: an hourglass on magenta, for entries still being checked
+    relinked.bmp     16x16: a small green arrow in the bottom-left corner on magenta, the overlay
+                     of entries whose files a find located elsewhere
     portrait.bmp     74x85 true colour: a drawn head-and-shoulders figure
     okglyph.bmp      18x18: green check mark (magenta = transparent)
 """
@@ -493,6 +495,29 @@ def hourglass():
     return c
 
 
+# Entries whose files a find located in another folder: an overlay drawn over the type's icon,
+# a small arrow pointing up and right in the bottom-left corner, the rest magenta.
+
+
+def relinked():
+    c = Canvas(16, 16, MAGENTA)
+    c.art(
+        0, 8,
+        [
+            "..KKKKK.",
+            "..KGGGK.",
+            "...KGGK.",
+            "..KGKGK.",
+            ".KGK.KK.",
+            "KGK.....",
+            "KK......",
+            "........",
+        ],
+        {"K": (0, 70, 0), "G": (60, 200, 60)},
+    )
+    return c
+
+
 # ---------------------------------------------------------------------------------------------
 # The OK button's check mark on magenta.
 
@@ -660,6 +685,7 @@ def main():
         "placeholder.bmp": bmp24(placeholder()),
         "globe.bmp": bmp24(globe()),
         "hourglass.bmp": bmp24(hourglass()),
+        "relinked.bmp": bmp24(relinked()),
         "portrait.bmp": bmp24(portrait()),
         "okglyph.bmp": bmp24(ok_glyph()),
     }

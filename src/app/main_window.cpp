@@ -14,11 +14,14 @@
 
 #include "app/about_dialog.h"
 #include "app/author_dialog.h"
+#include "app/choose_file_dialog.h"
 #include "app/command_rules.h"
 #include "app/copy_as_path.h"
 #include "core/dropfiles.h"
+#include "core/relink.h"
 #include "core/row_counts.h"
 #include "core/row_view.h"
+#include "platform/folder_walk.h"
 #include "platform/playlist_file.h"
 #include "platform/playlist_save.h"
 #include "platform/shell_actions.h"
@@ -53,8 +56,9 @@ constexpr int kWidthMargin = 30;
 constexpr int kHeightMargin = 130;
 constexpr COLORREF kToolBarMask = RGB(255, 0, 255);
 // The small images: the placeholder, one icon per type met, then the globe of the entries not
-// looked for on disk and the hourglass of those being checked.
-constexpr int kImagesAfterTypes = 2;
+// looked for on disk, the hourglass of those being checked and the overlay of relinked ones.
+constexpr int kImagesAfterTypes = 3;
+constexpr int kRelinkedOverlay = 1;  // the overlay's number in the image list
 
 // Every command: its id (commands.h) and its handler. Whether it may run now is
 // command_rules.h's to say; the menus, the toolbar, the keys and the context menus send ids.
@@ -71,6 +75,9 @@ constexpr CommandDef kCommands[] = {
     {ID_SELECT_MISSING, &MainWindow::OnSelectMissing},
     {ID_INVERT_SELECTION, &MainWindow::OnInvertSelection},
     {ID_FILTER, &MainWindow::OnFilter},
+    {ID_FIND_MISSING, &MainWindow::OnFindMissing},
+    {ID_UNDO, &MainWindow::OnUndo},
+    {ID_CHOOSE_FILE, &MainWindow::OnChooseFile},
     {ID_OPEN_FILE, &MainWindow::OnOpenFile},
     {ID_OPEN_FILE_LOCATION, &MainWindow::OnOpenFileLocation},
     {ID_PROPERTIES, &MainWindow::OnProperties},
@@ -79,13 +86,14 @@ constexpr CommandDef kCommands[] = {
     {ID_EXIT, &MainWindow::OnExit},
 };
 
-// The access keys F and U of the Edit menu are kept for commands to come.
 constexpr sonvista::ui::TMenuItemDef kMenu[] = {
     {"&File", 0, true},
     {"&Open", ID_OPEN, false},
     {"Save &As...\tCtrl+S", ID_SAVE_AS, false},
     {"&Exit", ID_EXIT, false},
     {"&Edit", 0, true},
+    {"&Undo\tCtrl+Z", ID_UNDO, false},
+    {"-", 0, false},
     {"&Copy\tCtrl+C", ID_COPY, false},
     {"Copy as &path\tCtrl+Shift+C", ID_COPY_AS_PATH, false},
     {"-", 0, false},
@@ -93,6 +101,7 @@ constexpr sonvista::ui::TMenuItemDef kMenu[] = {
     {"Select &missing", ID_SELECT_MISSING, false},
     {"&Invert selection", ID_INVERT_SELECTION, false},
     {"-", 0, false},
+    {"&Find missing files...", ID_FIND_MISSING, false},
     {"Fil&ter\tCtrl+F", ID_FILTER, false},
     {"&Help", 0, true},
     {"&About", ID_ABOUT, false},
@@ -109,6 +118,18 @@ constexpr sonvista::ui::TMenuItemDef kRowMenu[] = {
     {"P&roperties\tAlt+Enter", ID_PROPERTIES, false},
 };
 
+// The row menu on a row a find offered several files for.
+constexpr sonvista::ui::TMenuItemDef kChoiceRowMenu[] = {
+    {"&Open\tEnter", ID_OPEN_FILE, false},
+    {"Open file &location", ID_OPEN_FILE_LOCATION, false},
+    {"C&hoose file...", ID_CHOOSE_FILE, false},
+    {"-", 0, false},
+    {"&Copy\tCtrl+C", ID_COPY, false},
+    {"Copy as &path\tCtrl+Shift+C", ID_COPY_AS_PATH, false},
+    {"-", 0, false},
+    {"P&roperties\tAlt+Enter", ID_PROPERTIES, false},
+};
+
 constexpr sonvista::ui::TMenuItemDef kSpaceMenu[] = {
     {"Select &all\tCtrl+A", ID_SELECT_ALL, false},
     {"&Open playlist...", ID_OPEN, false},
@@ -118,6 +139,7 @@ constexpr sonvista::ui::TAcceleratorDef kKeys[] = {
     {FVIRTKEY | FCONTROL, 'C', ID_COPY},       {FVIRTKEY | FCONTROL | FSHIFT, 'C', ID_COPY_AS_PATH},
     {FVIRTKEY | FCONTROL, 'A', ID_SELECT_ALL}, {FVIRTKEY | FCONTROL, 'F', ID_FILTER},
     {FVIRTKEY | FCONTROL, 'S', ID_SAVE_AS},    {FVIRTKEY | FALT, VK_RETURN, ID_PROPERTIES},
+    {FVIRTKEY | FCONTROL, 'Z', ID_UNDO},
 };
 
 // Enabled by their commands' rules (UpdateToolBar).
@@ -172,6 +194,9 @@ constexpr std::chrono::milliseconds kImagesFor{25};
 constexpr UINT_PTR kFilterTimerId = 2;
 constexpr UINT kFilterEvery = 1;  // ms
 constexpr std::size_t kFilterSlice = 65536;
+// While a find looks through folders: how far it is, this often.
+constexpr UINT_PTR kLookTimerId = 3;
+constexpr UINT kLookEvery = 100;  // ms
 
 // 1234567 as the user writes it ("1,234,567" in English): digits grouped, no decimals.
 std::wstring Grouped(std::size_t n) {
@@ -202,6 +227,8 @@ MainWindow::MainWindow() {
     Menu.Create(kMenu);
     RowMenu.Create(kRowMenu);
     RowMenu.SetDefault(ID_OPEN_FILE);
+    ChoiceRowMenu.Create(kChoiceRowMenu);
+    ChoiceRowMenu.SetDefault(ID_OPEN_FILE);
     SpaceMenu.Create(kSpaceMenu);
     Keys.Create(kKeys);
 
@@ -229,6 +256,7 @@ MainWindow::MainWindow() {
     // After the type icons, which go in before it: the picture of entries not looked for.
     TypeImages.AddBitmap(IDB_NOTASKED, kToolBarMask);
     TypeImages.AddBitmap(IDB_CHECKING, kToolBarMask);
+    TypeImages.AddBitmap(IDB_RELINKED, kToolBarMask);
     ToolbarImages.Create(kToolBitmapSize.cx, kToolBitmapSize.cy, ILC_COLOR24 | ILC_MASK, 3, 0);
     ToolbarImages.AddBitmap(IDB_TOOLBAR, kToolBarMask);
 
@@ -260,6 +288,8 @@ MainWindow::MainWindow() {
                                               reinterpret_cast<char16_t*>(text), room);
     };
     List.OnGetImage = [this](int row) { return RowImage(row); };
+    List.OnGetOverlay = [this](int row) { return RowOverlay(row); };
+    List.UseOverlays();
     List.OnBeginDrag = [this](int row, POINT at) { OnListBeginDrag(row, at); };
     List.OnColumnClick = [this](int column) { OnSortColumn(column); };
 
@@ -328,11 +358,15 @@ LRESULT MainWindow::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
                 OnFilterStep();
                 return 0;
             }
+            if (wParam == kLookTimerId) {
+                OnLookProgress();
+                return 0;
+            }
             break;
 
         case WM_SETCURSOR:
             // While rows are checked the window works: the arrow with the hourglass says so.
-            if (Checking() && LOWORD(lParam) == HTCLIENT) {
+            if ((Checking() || Looking()) && LOWORD(lParam) == HTCLIENT) {
                 SetCursor(LoadCursorA(nullptr, IDC_APPSTARTING));
                 return TRUE;
             }
@@ -361,7 +395,13 @@ LRESULT MainWindow::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 void MainWindow::RunCommand(UINT id) {
     for (const CommandDef& command : kCommands) {
         if (command.Id != id) continue;
-        if (CommandEnabled(id)) (this->*command.Run)();
+        if (!CommandEnabled(id)) return;
+        // What the last find made of the rows is said until the next command.
+        if (!FindStatus.empty()) {
+            FindStatus.clear();
+            ShowStatus();
+        }
+        (this->*command.Run)();
         return;
     }
 }
@@ -375,6 +415,12 @@ sonvista::app::CommandFacts MainWindow::Facts() {
         PlaylistRows, View, List.Selection(), static_cast<std::size_t>(List.SelectedCount()));
     facts.filterBox = FilterBox.Handle() != nullptr;
     facts.playlist = !PlaylistPath.empty();
+    facts.settled = facts.playlist && !Checking() && !Looking();
+    if (facts.settled) {
+        facts.missing = Counts.missing;
+        facts.canUndo = PlaylistRows.CanUndoRelink();
+        facts.selectedHasCandidates = RowWithCandidates() != kNoRow;
+    }
     return facts;
 }
 
@@ -546,9 +592,16 @@ void MainWindow::OnSaveAs() {
 }
 
 void MainWindow::ClearList() {
-    // No check of the rows going may outlive them.
+    // No check of the rows going may outlive them, nor any look for their files; the store
+    // forgets their relinks with them.
     Load.Cancel();
     EndChecking();
+    StopLooking();
+    RowsWithoutImage.clear();
+    if (LookTimer) KillTimer(Handle(), LookTimer);
+    LookTimer = 0;
+    Several.clear();
+    FindStatus.clear();
     if (FilterTimer) KillTimer(Handle(), FilterTimer);
     FilterTimer = 0;
     Filter.Reset();
@@ -730,8 +783,10 @@ void MainWindow::CountAtRest() {
 }
 
 void MainWindow::ShowStatus() {
-    // While the checks go on the status says how far they are (OnCheckProgress).
-    if (Checking() || !StatusBar.Handle()) return;
+    // While the checks or a look go on the status says how far they are (OnCheckProgress,
+    // OnLookProgress); after a find, what it found until the next command.
+    if (Checking() || Looking() || !StatusBar.Handle()) return;
+    if (!FindStatus.empty()) return StatusBar.SetText(FindStatus);
     if (Counts.entries == 0) return StatusBar.SetText(L"");
     constexpr const wchar_t* kDot = L" \u00B7 ";
     auto counted = [](std::size_t n, const wchar_t* one, const wchar_t* many) {
@@ -755,11 +810,16 @@ void MainWindow::OnListKeyDown(WORD& key) {
         if (LOBYTE(key) == 'C') RunCommand(ID_COPY);
         if (LOBYTE(key) == 'A') RunCommand(ID_SELECT_ALL);
     }
-    if (key == VK_ESCAPE) StopChecking();
+    if (key == VK_ESCAPE) {
+        StopChecking();
+        StopLooking();
+    }
 }
 
 void MainWindow::OnListContextMenu(POINT at, int row) {
-    const sonvista::ui::TPopupMenu& menu = row >= 0 ? RowMenu : SpaceMenu;
+    const sonvista::ui::TPopupMenu& menu = row < 0                         ? SpaceMenu
+                                           : RowWithCandidates() != kNoRow ? ChoiceRowMenu
+                                                                           : RowMenu;
     if (const UINT id = menu.Track(Handle(), at)) RunCommand(id);
 }
 
@@ -947,7 +1007,197 @@ void MainWindow::OnDestroy() {
     // The checks stop before the window goes, and with them their use of the type icons.
     Load.Cancel();
     EndChecking();
+    if (Look) Look->Cancel();
+    LookUnderWay = false;
+    if (LookTimer) KillTimer(Handle(), LookTimer);
+    LookTimer = 0;
+    RowsWithoutImage.clear();
     TypeIcons.reset();
     // Our own file list is taken away with the window.
     Clipboard.TakeBack(Handle());
+}
+
+void MainWindow::OnFindMissing() {
+    std::size_t folderLength = 0;
+    const std::wstring playlist = sonvista::win::FullPathOf(PlaylistPath, folderLength);
+    FolderDialog.Title = L"Find missing files in these folders";
+    FolderDialog.InitialDir = playlist.substr(0, folderLength);
+    if (!FolderDialog.Execute(Handle())) return;
+    LookFor(FolderDialog.Folders);
+}
+
+void MainWindow::LookFor(std::vector<std::wstring> folders) {
+    if (!Look)
+        Look = std::make_unique<sonvista::FileLook>(
+            std::make_shared<sonvista::win::DiskFolderWalker>());
+    std::vector<std::u16string> tops;
+    tops.reserve(folders.size());
+    for (const std::wstring& folder : folders)
+        tops.emplace_back(folder.begin(), folder.end());
+    Look->Start(std::move(tops));
+    LookUnderWay = true;
+    if (!LookTimer) LookTimer = SetTimer(Handle(), kLookTimerId, kLookEvery, nullptr);
+    StatusShown = GetTickCount() - kStatusEvery;
+    UpdateToolBar();
+    OnLookProgress();
+}
+
+void MainWindow::StopLooking() {
+    if (!LookUnderWay) return;
+    Look->Cancel();
+    LookUnderWay = false;
+    // Nothing found is used: the rows stay as they were.
+    ShowStatus();
+    UpdateToolBar();
+}
+
+void MainWindow::OnLookProgress() {
+    if (!RowsWithoutImage.empty()) {
+        std::vector<std::size_t> rows;
+        rows.swap(RowsWithoutImage);
+        ImageRelinkedRows(rows);
+        List.RedrawVisible();
+    }
+    if (LookUnderWay) {
+        if (Look->Poll() == sonvista::FileLook::State::Looking) {
+            const sonvista::LookProgress progress = Look->Progress();
+            std::wstring folder(progress.folder.begin(), progress.folder.end());
+            // "D:\Music", but "D:\".
+            if (folder.size() > 3 && (folder.back() == L'\\' || folder.back() == L'/'))
+                folder.pop_back();
+            StatusBar.SetText(L"Looking in " + folder + L"\u2026 " + Grouped(progress.files) +
+                              (progress.files == 1 ? L" file" : L" files"));
+            return;
+        }
+        EndLook();
+    }
+    if (!LookUnderWay && RowsWithoutImage.empty() && LookTimer) {
+        KillTimer(Handle(), LookTimer);
+        LookTimer = 0;
+    }
+}
+
+void MainWindow::EndLook() {
+    LookUnderWay = false;
+    const sonvista::FileLook::State state = Look->Poll();
+    if (state != sonvista::FileLook::State::Done) {
+        ShowStatus();
+        UpdateToolBar();
+        if (state == sonvista::FileLook::State::OutOfMemory)
+            MessageBoxW(Handle(), L"There is not enough memory to look through these folders.",
+                        L"Find missing files", MB_OK | MB_ICONWARNING);
+        return;
+    }
+    sonvista::FoundFiles found;
+    {
+        const sonvista::ui::TWaitCursor wait;
+        const std::unique_ptr<sonvista::FileIndex> index = Look->TakeIndex();
+        if (index) found = sonvista::MatchMissing(PlaylistRows, *index, PlaylistOnNetwork);
+    }
+    if (!found.found.empty() && !PlaylistRows.Relink(found.found)) {
+        ShowStatus();
+        UpdateToolBar();
+        MessageBoxW(Handle(), L"There is not enough memory to relink the entries found.",
+                    L"Find missing files", MB_OK | MB_ICONWARNING);
+        return;
+    }
+    std::vector<std::size_t> rows;
+    rows.reserve(found.found.size());
+    for (const sonvista::PlaylistStore::NewLocation& to : found.found)
+        rows.push_back(to.row);
+    ImageRelinkedRows(rows);
+    Several = std::move(found.several);
+
+    constexpr const wchar_t* kDot = L" \u00B7 ";
+    FindStatus = L"Found " + Grouped(found.found.size()) + L" of " + Grouped(found.missing) +
+                 (found.missing == 1 ? L" missing file" : L" missing files");
+    if (!Several.empty())
+        FindStatus += kDot + Grouped(Several.size()) + L" with several candidates";
+    if (found.notFound > 0) FindStatus += kDot + Grouped(found.notFound) + L" not found";
+    List.RedrawVisible();
+    CountAtRest();
+    UpdateToolBar();
+}
+
+void MainWindow::ImageRelinkedRows(const std::vector<std::size_t>& rows) {
+    std::u16string location;
+    for (const std::size_t row : rows) {
+        // One taken back meanwhile has its image from before.
+        if (row >= PlaylistRows.Count() || !PlaylistRows.Relinked(row)) continue;
+        const std::size_t prefix = PlaylistRows.LocationText(row, location);
+        const std::u16string_view extension =
+            sonvista::TypeIconCache::ExtensionOf(std::u16string_view(location).substr(prefix));
+        const int image = TypeCache.IndexOf(extension, location, *TypeIcons);
+        if (image == sonvista::kIconPending) {
+            PlaylistRows.SetImage(row, sonvista::kCheckingImage);
+            RowsWithoutImage.push_back(row);
+            continue;
+        }
+        PlaylistRows.SetImage(row, image);
+    }
+    if (!RowsWithoutImage.empty() && !LookTimer)
+        LookTimer = SetTimer(Handle(), kLookTimerId, kLookEvery, nullptr);
+}
+
+int MainWindow::RowOverlay(int row) {
+    if (row < 0 || static_cast<std::size_t>(row) >= View.Count()) return 0;
+    if (!PlaylistRows.Relinked(View.RowAt(static_cast<std::size_t>(row)))) return 0;
+    // The overlay's picture comes after the type icons, which move it along as they come.
+    if (OverlayAfter != TypeCache.ExtCount()) {
+        OverlayAfter = TypeCache.ExtCount();
+        ImageList_SetOverlayImage(TypeImages.Handle(), OverlayAfter + 3, kRelinkedOverlay);
+    }
+    return kRelinkedOverlay;
+}
+
+const sonvista::SeveralFiles* MainWindow::CandidatesOf(std::size_t row) const {
+    const auto at = std::lower_bound(
+        Several.begin(), Several.end(), row,
+        [](const sonvista::SeveralFiles& several, std::size_t r) { return several.row < r; });
+    return at != Several.end() && at->row == row ? &*at : nullptr;
+}
+
+std::size_t MainWindow::RowWithCandidates() {
+    if (Several.empty() || List.SelectedCount() != 1) return kNoRow;
+    std::size_t selected = kNoRow;
+    ForEachSelectedRow([&](std::size_t row) { selected = row; });
+    if (selected == kNoRow || !CandidatesOf(selected) ||
+        sonvista::app::KindOfRow(PlaylistRows, selected) != sonvista::app::RowKind::Missing)
+        return kNoRow;
+    return selected;
+}
+
+void MainWindow::OnChooseFile() {
+    const std::size_t row = RowWithCandidates();
+    const sonvista::SeveralFiles* several = row == kNoRow ? nullptr : CandidatesOf(row);
+    if (!several || several->candidates.empty()) return;
+    std::vector<std::wstring> paths;
+    paths.reserve(several->candidates.size());
+    for (const std::u16string& path : several->candidates)
+        paths.emplace_back(path.begin(), path.end());
+    const std::wstring& first = paths.front();
+    const std::wstring name = first.substr(first.find_last_of(L"\\/") + 1);
+    const int picked = ChooseFile(Handle(), name, paths);
+    if (picked < 0) return;
+    if (!PlaylistRows.Relink({{row, several->candidates[static_cast<std::size_t>(picked)]}})) {
+        MessageBoxW(Handle(), L"There is not enough memory to relink the entry.", L"Choose file",
+                    MB_OK | MB_ICONWARNING);
+        return;
+    }
+    ImageRelinkedRows({row});
+    List.RedrawVisible();
+    CountAtRest();
+    UpdateToolBar();
+}
+
+void MainWindow::OnUndo() {
+    if (!PlaylistRows.UndoRelink()) {
+        MessageBoxW(Handle(), L"There is not enough memory to undo the last change.", L"Undo",
+                    MB_OK | MB_ICONWARNING);
+        return;
+    }
+    // The store gives the rows their images and results back.
+    List.RedrawVisible();
+    CountAtRest();
+    UpdateToolBar();
 }

@@ -12,7 +12,9 @@
 
 #include "app/command_rules.h"
 #include "app/commands.h"
+#include "core/file_look.h"
 #include "core/playlist.h"
+#include "core/relink.h"
 #include "core/row_counts.h"
 #include "core/row_filter.h"
 #include "core/row_view.h"
@@ -39,16 +41,19 @@ class MainWindow : public sonvista::ui::TForm {
     sonvista::ui::TToolButton OpenButton{ToolBar, ID_OPEN};
     sonvista::ui::TToolButton CopyButton{ToolBar, ID_COPY};
     sonvista::ui::TMainMenu Menu;
-    sonvista::ui::TPopupMenu RowMenu;    // a right-click on rows
+    sonvista::ui::TPopupMenu RowMenu;  // a right-click on rows
+    // The same on a row a find offered several files for, with Choose file in it.
+    sonvista::ui::TPopupMenu ChoiceRowMenu;
     sonvista::ui::TPopupMenu SpaceMenu;  // a right-click below the rows
     sonvista::ui::TAccelerators Keys;
-    // 16x16: the placeholder of missing files, one icon per type met, then the globe and the
-    // hourglass.
+    // 16x16: the placeholder of missing files, one icon per type met, then the globe, the
+    // hourglass and the overlay of relinked rows.
     sonvista::ui::TImageList TypeImages;
     sonvista::ui::TImageList ToolbarImages;  // 32x32
     sonvista::ui::TStatusBar StatusBar;
     sonvista::ui::TOpenDialog OpenDialog;
     sonvista::ui::TSaveDialog SaveDialog;
+    sonvista::ui::TFolderDialog FolderDialog;  // Find missing files' folders
     sonvista::ui::TListView List;
     // At the right of the toolbar: each keystroke narrows the list to the rows whose name or
     // location holds every word typed; Escape empties it and goes back to the list.
@@ -76,6 +81,13 @@ class MainWindow : public sonvista::ui::TForm {
     void OnSelectMissing();
     void OnInvertSelection();
     void OnFilter();
+    // Find missing files: asks for folders, looks through them in the background (LookFor),
+    // and relinks each missing row to the one file that matches it (EndLook).
+    void OnFindMissing();
+    // Undo: the last find, or the last file chosen, taken back whole.
+    void OnUndo();
+    // Choose file: one of the files the last find offered for the selected row.
+    void OnChooseFile();
     // The selected rows' files with their default programs; never a program itself.
     void OnOpenFile();
     // The selected rows' folders, their files selected.
@@ -104,6 +116,13 @@ class MainWindow : public sonvista::ui::TForm {
     // in the file's order.
     void OnSortColumn(int column);
     void OnDestroy();
+
+    // Looks through `folders` for the missing rows' files, in the background: the window stays
+    // live, the status says where the look is, Escape in the list cancels it (StopLooking) and
+    // nothing changes. The folders the dialog gives, or the tests'.
+    void LookFor(std::vector<std::wstring> folders);
+    bool Looking() const noexcept { return LookUnderWay; }
+    void StopLooking();
     // Files dropped on the window (anywhere on it, the list included): the first one is opened
     // as a playlist, the rest are ignored. Nothing is taken while a modal dialog is up.
     void OnDropFiles(HDROP drop);
@@ -185,6 +204,20 @@ class MainWindow : public sonvista::ui::TForm {
                 View.ForEachRow(first, std::min(static_cast<std::size_t>(to), shown - 1), fn);
         });
     }
+    // While a look goes on, every so often: says how far it is, and once it is over matches the
+    // missing rows against what it found.
+    void OnLookProgress();
+    void EndLook();
+    // Gives relinked rows their type's image; a type whose icon the shell still looks for is
+    // asked again on the look's timer.
+    void ImageRelinkedRows(const std::vector<std::size_t>& rows);
+    // The overlay (1) of a row a find relinked, or 0.
+    int RowOverlay(int row);
+    // The store row selected alone when a find offered it several files; kNoRow otherwise.
+    static constexpr std::size_t kNoRow = static_cast<std::size_t>(-1);
+    std::size_t RowWithCandidates();
+    // The files the last find offered for `row`, or null.
+    const sonvista::SeveralFiles* CandidatesOf(std::size_t row) const;
     // The full paths of the selected rows whose files the row commands may act on (existing
     // ones, and missing ones with `missingToo`); the rule keeps them to a few.
     std::vector<std::wstring> SelectedFilePaths(bool missingToo);
@@ -227,6 +260,19 @@ class MainWindow : public sonvista::ui::TForm {
     DWORD StatusShown = 0;
     std::size_t ShownChecked = 0;
     bool CheckStopped = false;  // by Escape: the status says nothing more
+    // The look through the user's folders, made at the first find; its timer while it goes on.
+    std::unique_ptr<sonvista::FileLook> Look;
+    UINT_PTR LookTimer = 0;  // also while relinked rows wait for their images
+    bool LookUnderWay = false;
+    // The rows the last find offered several files for, in row order.
+    std::vector<sonvista::SeveralFiles> Several;
+    // Relinked rows whose type's icon the shell is still looking for.
+    std::vector<std::size_t> RowsWithoutImage;
+    // What the last find made of the missing rows: the status until the next command.
+    std::wstring FindStatus;
+    // The number of type icons when the overlay's image was last named to the list: the
+    // overlay moves along as new types come in before it.
+    int OverlayAfter = -1;
 };
 
 extern MainWindow* TheMainWindow;

@@ -421,10 +421,13 @@ void EditMenuScenario() {
     HWND menu = WaitPopupMenu(t);
     if (!Check(menu != nullptr, "Alt+E opens the Edit menu")) return;
     const std::vector<std::string> edit = MenuLines(t, menu, -1);
-    Check(edit == std::vector<std::string>{"-&Copy\tCtrl+C", "-Copy as &path\tCtrl+Shift+C", "---",
+    Check(edit == std::vector<std::string>{"-&Undo\tCtrl+Z", "---", "-&Copy\tCtrl+C",
+                                           "-Copy as &path\tCtrl+Shift+C", "---",
                                            "+Select &all\tCtrl+A", "+Select &missing",
-                                           "+&Invert selection", "---", "+Fil&ter\tCtrl+F"},
-          "the Edit menu's items, their keys, and with no row selected the copies greyed",
+                                           "+&Invert selection", "---", "+&Find missing files...",
+                                           "+Fil&ter\tCtrl+F"},
+          "the Edit menu's items, their keys, with no row selected the copies greyed, with "
+          "nothing to take back Undo greyed, and with a file missing Find missing files enabled",
           Lines(edit));
     Check(MenuLines(t, t.main, 1) == edit, "Edit is the bar's second menu, between File and Help");
     Check(MenuLines(t, t.main, 0) ==
