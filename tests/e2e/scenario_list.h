@@ -27,6 +27,8 @@ E2E_SCENARIO("formats", FormatsScenario, "open")
 E2E_SCENARIO("checks-in-background", ChecksInBackgroundScenario, "loads")
 E2E_SCENARIO("escape-stops-checks", EscapeStopsChecksScenario, "loads")
 E2E_SCENARIO("open-during-checks", OpenDuringChecksScenario, "loads")
+// Find missing files through the slow drive's thousands of folders, stopped by Escape
+E2E_SCENARIO("find-escape", FindEscapeScenario, "loads")
 
 // Copy command
 E2E_SCENARIO("copy", CopyScenario, "copy")
@@ -52,6 +54,9 @@ E2E_SCENARIO("sort", SortScenario, "commands")
 E2E_SCENARIO("status", StatusScenario, "commands")
 E2E_SCENARIO("filter", FilterScenario, "commands")
 E2E_SCENARIO("save-as", SaveAsScenario, "commands")
+
+// Find missing files: the folders picked, the rows relinked, Copy, Choose file, Undo
+E2E_SCENARIO("find-missing", FindMissingScenario, "find")
 
 // Opening from outside: the command line and drops
 E2E_SCENARIO("command-line", CommandLineScenario, "opening")
