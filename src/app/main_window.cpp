@@ -946,6 +946,12 @@ void MainWindow::OnSortColumn(int column) {
         direction = View.Direction() == sonvista::SortDirection::Ascending
                         ? sonvista::SortDirection::Descending
                         : sonvista::SortDirection::None;
+    SortRows(key, direction);
+    List.SetSortArrow(direction == sonvista::SortDirection::None ? -1 : column,
+                      direction == sonvista::SortDirection::Ascending ? 1 : -1);
+}
+
+void MainWindow::SortRows(sonvista::SortText key, sonvista::SortDirection direction) {
     // The same rows stay selected, and the focused one in sight.
     std::vector<bool> selected(PlaylistRows.Count());
     ForEachSelectedRow([&](std::size_t row) { selected[row] = true; });
@@ -955,8 +961,6 @@ void MainWindow::OnSortColumn(int column) {
                                     : sonvista::RowView::kHidden;
     if (!View.Sort(PlaylistRows, key, direction))
         throw sonvista::ui::Exception("Not enough memory to sort the entries");
-    List.SetSortArrow(direction == sonvista::SortDirection::None ? -1 : column,
-                      direction == sonvista::SortDirection::Ascending ? 1 : -1);
     List.SelectWhere([&](int at) { return selected[View.RowAt(static_cast<std::size_t>(at))]; });
     if (focused != sonvista::RowView::kHidden) {
         const std::size_t at = View.PositionOf(focused);
@@ -1107,6 +1111,7 @@ void MainWindow::EndLook() {
         rows.push_back(to.row);
     ImageRelinkedRows(rows);
     Several = std::move(found.several);
+    LocationsChanged();
 
     constexpr const wchar_t* kDot = L" \u00B7 ";
     FindStatus = L"Found " + Grouped(found.found.size()) + L" of " + Grouped(found.missing) +
@@ -1185,6 +1190,7 @@ void MainWindow::OnChooseFile() {
         return;
     }
     ImageRelinkedRows({row});
+    LocationsChanged();
     List.RedrawVisible();
     CountAtRest();
     UpdateToolBar();
@@ -1197,7 +1203,16 @@ void MainWindow::OnUndo() {
         return;
     }
     // The store gives the rows their images and results back.
+    LocationsChanged();
     List.RedrawVisible();
     CountAtRest();
     UpdateToolBar();
+}
+
+void MainWindow::LocationsChanged() {
+    // A sort on the location, and a filter, look at the rows' new locations.
+    if (View.Direction() != sonvista::SortDirection::None &&
+        View.SortedOn() == sonvista::SortText::Location)
+        SortRows(View.SortedOn(), View.Direction());
+    if (Filter.HasWords()) OnFilterChanged();
 }

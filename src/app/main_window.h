@@ -211,6 +211,11 @@ class MainWindow : public sonvista::ui::TForm {
     // Gives relinked rows their type's image; a type whose icon the shell still looks for is
     // asked again on the look's timer.
     void ImageRelinkedRows(const std::vector<std::size_t>& rows);
+    // Rows' locations changed (a find, a choice, an undo): a sort on the location and the filter
+    // are made again, the same rows staying selected.
+    void LocationsChanged();
+    // Orders the rows, the same ones staying selected and the focused one in sight.
+    void SortRows(sonvista::SortText key, sonvista::SortDirection direction);
     // The overlay (1) of a row a find relinked, or 0.
     int RowOverlay(int row);
     // The store row selected alone when a find offered it several files; kNoRow otherwise.

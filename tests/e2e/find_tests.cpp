@@ -122,15 +122,17 @@ void FindMissingScenario() {
     Target t;
     if (!StartWithMovedFiles(t)) return;
     const std::vector<std::string> before = Locations(t);
-    if (!PickFolders(t, "C:\\test\\find\\new")) return t.Close(), void();
+    // A folder of the playlist's folder, where the dialog starts, by its name. (Wine's dialog
+    // takes one folder typed: of several in quotes it gives the first and the desktop.)
+    if (!PickFolders(t, "new")) return t.Close(), void();
     Check(WaitUntil([&] { return Status(t).rfind("Found", 0) == 0; }, 20000),
           "the look ends with what it found", Status(t));
     Check(Status(t) == "Found 2 of 4 missing files . 1 with several candidates . 1 not found",
           "the status says what was found, what several files could be and what was not",
           Status(t));
     const std::vector<std::string> after = Locations(t);
-    Check(after == std::vector<std::string>{kNewA, "C:\\test\\find\\new\\sub\\B.TXT",
-                                            kOldPaths[kGone], kOldPaths[kTwice], kOldPaths[kHere]},
+    Check(after == std::vector<std::string>{kNewA, kNewB, kOldPaths[kGone], kOldPaths[kTwice],
+                                            kOldPaths[kHere]},
           "the two files found show their new full paths; the others are as they were",
           Lines(after));
     Check(t.GetRow(kMoved).name == "Moved" && t.GetRow(kDeeper).name == "Deeper", "the names stay");
@@ -194,10 +196,18 @@ void FindMissingScenario() {
               "Ctrl+Z takes back the choice, and the find before it stays", Lines(Locations(t)));
     }
 
-    // Undo takes back the whole find.
+    // Undo takes back the whole find; a filter on shows the rows by their locations then.
     t.MakeForeground();
-    Chord({VK_CONTROL, 'Z'});
-    Check(WaitUntil([&] { return Locations(t) == before; }),
+    Chord({VK_CONTROL, 'F'});
+    TypeText(L"new");
+    Check(WaitUntil([&] { return t.RowCount() == 2; }),
+          "the filter finds the two rows by their new locations", Format("%d", t.RowCount()));
+    PostMessageA(t.main, WM_COMMAND, MAKEWPARAM(ID_UNDO, 0), 0);
+    Check(WaitUntil([&] { return t.RowCount() == 0; }),
+          "Edit > Undo with the filter on: no row's location holds \"new\" any more",
+          Format("%d", t.RowCount()));
+    Tap(VK_ESCAPE);
+    Check(WaitUntil([&] { return t.RowCount() == kRows && Locations(t) == before; }),
           "Ctrl+Z takes back the find whole: every row as it was read", Lines(Locations(t)));
     Check(t.GetRow(kMoved).image == 0 && t.GetRow(kDeeper).image == 0 && Overlay(t, kMoved) == 0,
           "the skulls are back, without the overlay",
