@@ -9,6 +9,7 @@
 #include "platform/com_object.h"
 #include "platform/full_path.h"
 #include "platform/handles.h"
+#include "platform/xml_playlist.h"
 
 namespace sonvista::win {
 namespace {
@@ -19,11 +20,10 @@ const wchar_t* Wide(const std::u16string& text) {
 
 // A stream that appends what XmlLite writes to a string, handing it on to `spill` (if any) a
 // piece at a time.
-class StringStream final : public ComObject<IStream, ISequentialStream> {
+class StringStream final : public SequentialStream {
   public:
     StringStream(std::string& out, const Spill* spill) : out_(out), spill_(spill) {}
 
-    HRESULT STDMETHODCALLTYPE Read(void*, ULONG, ULONG*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE Write(const void* bytes, ULONG size, ULONG* written) override {
         try {
             out_.append(static_cast<const char*>(bytes), size);
@@ -37,24 +37,7 @@ class StringStream final : public ComObject<IStream, ISequentialStream> {
         if (written) *written = size;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE Seek(LARGE_INTEGER, DWORD, ULARGE_INTEGER*) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE SetSize(ULARGE_INTEGER) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*,
-                                     ULARGE_INTEGER*) override {
-        return E_NOTIMPL;
-    }
     HRESULT STDMETHODCALLTYPE Commit(DWORD) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE Revert() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE Stat(STATSTG*, DWORD) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Clone(IStream**) override { return E_NOTIMPL; }
 
   private:
     ~StringStream() override = default;
@@ -72,18 +55,9 @@ struct XmlWriting {
 
 XmlWriting StartWriting(std::string& out, const Spill* spill = nullptr) {
     XmlWriting writing;
-    wchar_t folder[MAX_PATH + 1] = {};
-    const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) return writing;
-    const std::wstring dll = std::wstring(folder, length) + L"\\xmllite.dll";
-    writing.module.reset(LoadLibraryW(dll.c_str()));
-    if (!writing.module) return writing;
-    using CreateWriter = HRESULT(WINAPI*)(REFIID, void**, IMalloc*);
-    const auto create = reinterpret_cast<CreateWriter>(
-        reinterpret_cast<void*>(GetProcAddress(writing.module.get(), "CreateXmlWriter")));
-    if (!create) return writing;
     IXmlWriter* created = nullptr;
-    if (FAILED(create(__uuidof(IXmlWriter), reinterpret_cast<void**>(&created), nullptr)))
+    if (!CreateFromXmlLite("CreateXmlWriter", __uuidof(IXmlWriter),
+                           reinterpret_cast<void**>(&created), writing.module))
         return writing;
     OwnedCom<IXmlWriter> writer(created);
     const OwnedCom<IStream> stream(new StringStream(out, spill));

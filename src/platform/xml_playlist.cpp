@@ -15,6 +15,21 @@
 #include "platform/handles.h"
 
 namespace sonvista::win {
+
+bool CreateFromXmlLite(const char* entry, REFIID iid, void** object, OwnedModule& module) {
+    *object = nullptr;
+    wchar_t folder[MAX_PATH + 1] = {};
+    const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return false;
+    const std::wstring dll = std::wstring(folder, length) + L"\\xmllite.dll";
+    module.reset(LoadLibraryW(dll.c_str()));
+    if (!module) return false;
+    using Create = HRESULT(WINAPI*)(REFIID, void**, IMalloc*);
+    const auto create =
+        reinterpret_cast<Create>(reinterpret_cast<void*>(GetProcAddress(module.get(), entry)));
+    return create && SUCCEEDED(create(iid, object, nullptr)) && *object;
+}
+
 namespace {
 
 // The bytes of a ByteSource as the stream XmlLite reads. Each read is filled as far as the
@@ -23,7 +38,7 @@ namespace {
 // A text in an encoding where a CR is the byte 0D (UTF-8 and every code page, not UTF-16) has
 // its line ends made LF on the way, as an XML reader makes them anyway: Wine's XmlLite (8.0)
 // stops as damaged, a megabyte or so into a file whose lines end in CR LF.
-class SourceStream final : public ComObject<IStream, ISequentialStream> {
+class SourceStream final : public SequentialStream {
   public:
     explicit SourceStream(ByteSource& source) : source_(source) {}
 
@@ -38,25 +53,6 @@ class SourceStream final : public ComObject<IStream, ISequentialStream> {
         if (read) *read = got;
         return got == size ? S_OK : S_FALSE;
     }
-    HRESULT STDMETHODCALLTYPE Write(const void*, ULONG, ULONG*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Seek(LARGE_INTEGER, DWORD, ULARGE_INTEGER*) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE SetSize(ULARGE_INTEGER) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*,
-                                     ULARGE_INTEGER*) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE Commit(DWORD) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Revert() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE Stat(STATSTG*, DWORD) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Clone(IStream**) override { return E_NOTIMPL; }
 
   private:
     ~SourceStream() override = default;
@@ -116,18 +112,9 @@ struct XmlReading {
 
 XmlReading StartReading(ByteSource& source) {
     XmlReading reading;
-    wchar_t folder[MAX_PATH + 1] = {};
-    const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) return reading;
-    const std::wstring dll = std::wstring(folder, length) + L"\\xmllite.dll";
-    reading.module.reset(LoadLibraryW(dll.c_str()));
-    if (!reading.module) return reading;
-    using CreateReader = HRESULT(WINAPI*)(REFIID, void**, IMalloc*);
-    const auto create = reinterpret_cast<CreateReader>(
-        reinterpret_cast<void*>(GetProcAddress(reading.module.get(), "CreateXmlReader")));
-    if (!create) return reading;
     IXmlReader* created = nullptr;
-    if (FAILED(create(__uuidof(IXmlReader), reinterpret_cast<void**>(&created), nullptr)))
+    if (!CreateFromXmlLite("CreateXmlReader", __uuidof(IXmlReader),
+                           reinterpret_cast<void**>(&created), reading.module))
         return reading;
     OwnedCom<IXmlReader> reader(created);
     const OwnedCom<IStream> stream(new SourceStream(source));

@@ -15,10 +15,15 @@
 
 #include "core/entry_reader.h"
 #include "core/formats.h"
+#include "platform/handles.h"
 
 namespace sonvista::win {
 
 inline constexpr int kMaxXmlDepth = 64;
+
+// Creates an object of XmlLite, loaded from the system's folder into `module`, by its entry
+// (CreateXmlReader, CreateXmlWriter): true, and `object` holding it, or false.
+bool CreateFromXmlLite(const char* entry, REFIID iid, void** object, OwnedModule& module);
 
 // What the root element of an XML text (its first bytes at least) is.
 enum class XmlRoot {
