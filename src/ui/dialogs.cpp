@@ -16,15 +16,19 @@ namespace {
 // Room for a path of any length the system can hand back; the dialog counts it in characters.
 constexpr std::size_t kFileNameRoom = 32768;
 
-}  // namespace
-
-bool TOpenDialog::Execute(HWND owner) {
-    // "Text|*.x|..." becomes "Text\0*.x\0...\0\0".
-    std::wstring filter = WideOf(Filter.c_str());
+// "Text|*.x|..." as the dialog takes it: "Text\0*.x\0...\0\0".
+std::wstring DialogFilter(std::wstring filter) {
     for (wchar_t& c : filter) {
         if (c == L'|') c = L'\0';
     }
     filter.append(2, L'\0');
+    return filter;
+}
+
+}  // namespace
+
+bool TOpenDialog::Execute(HWND owner) {
+    const std::wstring filter = DialogFilter(WideOf(Filter.c_str()));
     const std::wstring defaultExt = WideOf(DefaultExt.c_str());
 
     // The name box starts empty; the folder is the current directory, which the last
@@ -46,11 +50,7 @@ bool TOpenDialog::Execute(HWND owner) {
 }
 
 bool TSaveDialog::Execute(HWND owner) {
-    std::wstring filter = Filter;
-    for (wchar_t& c : filter) {
-        if (c == L'|') c = L'\0';
-    }
-    filter.append(2, L'\0');
+    const std::wstring filter = DialogFilter(Filter);
     std::vector<wchar_t> file(kFileNameRoom, L'\0');
     FileName.copy(file.data(), std::min(FileName.size(), file.size() - 1));
 
